@@ -1,0 +1,117 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+Dialogs *g_installed = nullptr;
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+} // namespace
+
+Dialogs &Dialogs::current()
+{
+    static WidgetDialogs real;
+    return g_installed ? *g_installed : real;
+}
+
+void Dialogs::install(Dialogs *d)
+{
+    g_installed = d;
+}
+
+void WidgetDialogs::notice(const QString &text, const QString &caption)
+{
+    QMessageBox::information(dialogParent(), caption, text, QMessageBox::Ok);
+}
+
+void WidgetDialogs::error(const QString &text)
+{
+    QMessageBox::critical(dialogParent(), QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+}
+
+bool WidgetDialogs::askYesNo(const QString &text, const QString &caption)
+{
+    return QMessageBox::question(dialogParent(), caption, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+std::optional<QString> WidgetDialogs::editText(const QString &caption, const QString &text)
+{
+    bool ok = false;
+    const QString result = QInputDialog::getMultiLineText(dialogParent(), caption, QString(), text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return result;
+}
+
+QString WidgetDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, suggested, filter);
+}
+
+void RecordingDialogs::notice(const QString &text, const QString &caption)
+{
+    shown.append({QStringLiteral("notice"), caption, text});
+}
+
+void RecordingDialogs::error(const QString &text)
+{
+    shown.append({QStringLiteral("error"), QString(), text});
+}
+
+bool RecordingDialogs::askYesNo(const QString &text, const QString &caption)
+{
+    shown.append({QStringLiteral("ask"), caption, text});
+    if (!yesNoAnswers.isEmpty())
+        return yesNoAnswers.takeFirst();
+    return defaultYes;
+}
+
+std::optional<QString> RecordingDialogs::editText(const QString &caption, const QString &text)
+{
+    shown.append({QStringLiteral("text"), caption, text});
+    return textAnswer;
+}
+
+QString RecordingDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &)
+{
+    shown.append({QStringLiteral("save"), caption, suggested});
+    return saveAnswer;
+}
+
+QStringList RecordingDialogs::errors() const
+{
+    QStringList out;
+    for (const auto &s : shown)
+        if (s.kind == QLatin1String("error"))
+            out << s.text;
+    return out;
+}
+
+QStringList RecordingDialogs::notices() const
+{
+    QStringList out;
+    for (const auto &s : shown)
+        if (s.kind == QLatin1String("notice"))
+            out << s.text;
+    return out;
+}
+
+int RecordingDialogs::count(const QString &kind) const
+{
+    int n = 0;
+    for (const auto &s : shown)
+        n += s.kind == kind;
+    return n;
+}
+
+void ShowNotice(const QString &text)
+{
+    Dialogs::current().notice(text, QStringLiteral("안내"));
+}

@@ -1,0 +1,28 @@
+#include "Fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void registerKoreanFonts()
+{
+    struct Substitution {
+        const char *family;
+        const char *replacements[3];
+    };
+    // Fixed-pitch faces first get a fixed-pitch substitute, proportional faces a proportional one.
+    static constexpr Substitution kTable[] = {
+        {"굴림체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+        {"GulimChe", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+        {"돋움체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+        {"굴림", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+        {"Gulim", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+        {"돋움", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+        {"바탕", {"NanumMyeongjo", "Noto Serif CJK KR", "NanumGothic"}},
+    };
+    for (const auto &s : kTable) {
+        QStringList list;
+        for (const char *r : s.replacements)
+            list << QString::fromUtf8(r);
+        QFont::insertSubstitutions(QString::fromUtf8(s.family), list);
+    }
+}

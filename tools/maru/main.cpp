@@ -1,0 +1,64 @@
+#include "MaruVerb.h"
+
+#include "Fonts.h"
+#include "Guard.h"
+#include "MaruError.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+QList<MaruVerb *> &registry()
+{
+    static QList<MaruVerb *> verbs;
+    return verbs;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: maru VERB ...\n");
+    for (const MaruVerb *v : MaruVerb::all())
+        std::fprintf(stderr, "  maru %s\n", v->usage);
+    return 2;
+}
+} // namespace
+
+MaruVerb::MaruVerb(const char *n, const char *u, Run r)
+    : name(n), usage(u), run(std::move(r))
+{
+    registry().append(this);
+}
+
+const QList<MaruVerb *> &MaruVerb::all()
+{
+    return registry();
+}
+
+int maruFail(const QString &message)
+{
+    std::fprintf(stderr, "maru: %s\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    // Pictures and PDFs are drawn without any window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerKoreanFonts();
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString verb = args.takeFirst();
+    for (MaruVerb *v : MaruVerb::all()) {
+        if (verb == QLatin1String(v->name)) {
+            try {
+                return v->run(args);
+            } catch (...) {
+                return maruFail(errorMessage(std::current_exception()));
+            }
+        }
+    }
+    return usage();
+}
