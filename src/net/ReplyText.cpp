@@ -1,0 +1,38 @@
+#include "ReplyText.h"
+
+#include "Cp949.h"
+
+namespace {
+QString trimControl(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+ReplyText ReplyText::parse(const QString &text)
+{
+    ReplyText r;
+    r.text = text;
+    r.status = text.left(3);
+    if (text.size() < 4)
+        return r; // a short reply is passed on as it is
+    const qsizetype etx = text.indexOf(QChar(0x03));
+    if (etx < 0) {
+        r.message = text.mid(4);
+    } else {
+        r.message = etx > 4 ? text.mid(4, etx - 4) : QString();
+        r.value = trimControl(text.mid(etx + 1));
+    }
+    return r;
+}
+
+ReplyText ReplyText::fromBytes(const QByteArray &body)
+{
+    return parse(Cp949::decode(body));
+}

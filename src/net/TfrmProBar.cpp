@@ -1,0 +1,69 @@
+#include "TfrmProBar.h"
+
+#include "HttpTransfer.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace {
+QPointer<TfrmProBar> g_current;
+}
+
+TfrmProBar::TfrmProBar(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("TfrmProBar"));
+    setWindowTitle(QStringLiteral("통신중"));
+    setFixedSize(288, 30);
+    probar = new QProgressBar(this);
+    probar->setObjectName(QStringLiteral("probar"));
+    probar->setGeometry(4, 4, 273, 16);
+    probar->setTextVisible(false);
+    probar->setRange(0, 100);
+    probar->setValue(0);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TfrmProBar *TfrmProBar::current()
+{
+    return g_current;
+}
+
+bool TfrmProBar::anyVisible()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmProBar *>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+void AttachProgress(HttpTransfer *client, const QString &caption)
+{
+    // One window per transfer, released when the transfer's client goes.
+    auto *window = new TfrmProBar();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(client, &QObject::destroyed, window, &QObject::deleteLater);
+    g_current = window;
+    window->setWindowTitle(caption);
+
+    // Progress bars count in int; large totals are scaled to keep the bar meaningful.
+    auto scale = std::make_shared<qint64>(1);
+    QObject::connect(client, &HttpTransfer::workBegin, window, [window, scale](qint64 total) {
+        *scale = 1;
+        while (total / *scale > std::numeric_limits<int>::max())
+            *scale *= 2;
+        window->probar->setMaximum(static_cast<int>(total / *scale));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QObject::connect(client, &HttpTransfer::work, window, [window, scale](qint64 count) {
+        const int value = static_cast<int>(count / *scale);
+        if (value <= window->probar->maximum())
+            window->probar->setValue(value);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QObject::connect(client, &HttpTransfer::workEnd, window, [window] { window->hide(); });
+    window->show();
+}

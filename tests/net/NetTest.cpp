@@ -1,0 +1,225 @@
+#include "HttpTransfer.h"
+#include "LoopbackServer.h"
+#include "MultipartForm.h"
+#include "ReplyText.h"
+#include "ServerConfig.h"
+#include "TestSupport.h"
+#include "TfrmProBar.h"
+#include "Transfer.h"
+#include "Cp949.h"
+#include "Dialogs.h"
+#include "MaruError.h"
+
+#include <QTcpServer>
+#include <atomic>
+
+TEST(MultipartForm, BodyBytesExactly)
+{
+    MultipartForm form(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 32)));
+    EXPECT_EQ(form.boundary(), QByteArray("--------030726090504032"));
+    form.addField("flag", "S002");
+    form.addField(QStringLiteral("title"), QStringLiteral("똠 햏"));
+    form.addFile("Editor", "text/xml", "Editor", QByteArray("<x/>\0y", 6));
+    const QByteArray b = form.boundary();
+    const QByteArray expected = "--" + b + "\r\nContent-Disposition: form-data; name=\"flag\"\r\n\r\nS002\r\n"
+        + "--" + b + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + Cp949::encode(QStringLiteral("똠 햏"))
+        + "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"Editor\"; filename=\"Editor\"\r\n"
+        + "Content-Type: text/xml\r\n\r\n" + QByteArray("<x/>\0y", 6) + "\r\n" + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(form.body(), expected);
+    EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=" + b);
+}
+
+TEST(MultipartForm, AnIndependentParserReadsTheSameFieldsAndFiles)
+{
+    std::map<std::string, std::string> fields;
+    std::string fileName, fileType, fileBytes;
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Post("/clientif", [&](const httplib::Request &req, httplib::Response &res) {
+            for (const auto &[name, f] : req.files) {
+                if (f.filename.empty()) {
+                    fields[name] = f.content;
+                } else {
+                    fileName = f.filename;
+                    fileType = f.content_type;
+                    fileBytes = f.content;
+                }
+            }
+            res.set_content("200 ok", "text/plain");
+        });
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    MultipartForm form;
+    form.addField("flag", "S002");
+    form.addField("student_no", QStringLiteral("학생01"));
+    form.addField("empty", QString());
+    const QByteArray blob("\r\n--\x03\x00\xff", 7);
+    form.addFile("Editor", "text/xml", "Editor", blob);
+    form.addField("last", "end");
+    RecordingDialogs dialogs;
+    EXPECT_EQ(PostForm(form), QStringLiteral("200 ok"));
+    EXPECT_EQ(fields["flag"], "S002");
+    EXPECT_EQ(QByteArray::fromStdString(fields["student_no"]), Cp949::encode(QStringLiteral("학생01")));
+    EXPECT_EQ(fields["empty"], "");
+    // The body carries one CR LF more before its closing boundary, as the course server has
+    // always received it: a parser that cuts at "CR LF --boundary" sees it in the last part.
+    EXPECT_EQ(fields["last"], "end\r\n");
+    EXPECT_EQ(fileName, "Editor");
+    EXPECT_EQ(fileType, "text/xml");
+    EXPECT_EQ(QByteArray::fromStdString(fileBytes), blob);
+}
+
+TEST(ServerConfig, UploadAddressKeepsTheSlashAsConfigured)
+{
+    ServerConfig::setBaseUrl("http://h/x/");
+    EXPECT_EQ(ClientIfURL, QStringLiteral("http://h/x//clientif"));
+    ServerConfig::setBaseUrl("http://h");
+    EXPECT_EQ(ClientIfURL, QStringLiteral("http://h/clientif"));
+}
+
+TEST(ReplyText, Layout)
+{
+    struct Case {
+        QString text, status, message, value;
+    };
+    const QString etx(QChar(0x03));
+    const Case cases[] = {
+        {"200 저장되었습니다." + etx + " KEY42 \r\n", "200", "저장되었습니다.", "KEY42"},
+        {"500 실패", "500", "실패", ""},
+        {"20", "20", "", ""},
+        {"", "", "", ""},
+        {"200 " + etx, "200", "", ""},
+        {"200 a" + etx + "b" + etx + "c", "200", "a", "b" + etx + "c"},
+        {"200" + etx + "v", "200", "", "v"},
+    };
+    for (const auto &c : cases) {
+        const ReplyText r = ReplyText::parse(c.text);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.status, c.status) << c.text.toStdString();
+        EXPECT_EQ(r.message, c.message) << c.text.toStdString();
+        EXPECT_EQ(r.value, c.value) << c.text.toStdString();
+    }
+    EXPECT_TRUE(ReplyText::parse("200 x").accepted());
+    EXPECT_FALSE(ReplyText::parse("201 x").accepted());
+}
+
+class Transfers : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        HttpTransfer::setDefaultStallTimeout(60000);
+        EXPECT_FALSE(TfrmProBar::anyVisible()) << "a progress window stayed on screen";
+    }
+    RecordingDialogs dialogs;
+};
+
+TEST_F(Transfers, DownloadWithProgress)
+{
+    const std::string big(300 * 1024, 'x');
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/answer", [&](const httplib::Request &, httplib::Response &res) { res.set_content(big, "application/octet-stream"); });
+        s.Get("/empty", [&](const httplib::Request &, httplib::Response &res) { res.set_content("", "text/plain"); });
+    });
+    HttpTransfer t;
+    QList<qint64> begins, counts;
+    int ends = 0;
+    QObject::connect(&t, &HttpTransfer::workBegin, [&](qint64 total) { begins << total; });
+    QObject::connect(&t, &HttpTransfer::work, [&](qint64 c) { counts << c; });
+    QObject::connect(&t, &HttpTransfer::workEnd, [&] { ++ends; });
+    EXPECT_EQ(t.get(server.url("/answer")).size(), qsizetype(big.size()));
+    ASSERT_EQ(begins.size(), 1);
+    EXPECT_EQ(begins.first(), qint64(big.size()));
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), qint64(big.size()));
+    EXPECT_EQ(ends, 1);
+
+    QBuffer stream;
+    DownloadTo(server.url("/answer"), stream);
+    EXPECT_EQ(stream.pos(), 0);
+    EXPECT_EQ(stream.size(), qint64(big.size()));
+    ASSERT_NE(TfrmProBar::current(), nullptr);
+    EXPECT_EQ(TfrmProBar::current()->windowTitle(), QStringLiteral("수신중입니다."));
+
+    DownloadTo(server.url("/empty"), stream);
+    EXPECT_EQ(stream.size(), 0);
+    EXPECT_EQ(stream.pos(), 0);
+}
+
+TEST_F(Transfers, UploadSendingPhaseEndsBeforeTheReply)
+{
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Post("/clientif", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(100000, 'r'), "text/plain");
+        });
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    HttpTransfer t;
+    QList<qint64> begins;
+    int ends = 0;
+    QObject::connect(&t, &HttpTransfer::workBegin, [&](qint64 total) { begins << total; });
+    QObject::connect(&t, &HttpTransfer::workEnd, [&] { ++ends; });
+    const QByteArray body(50000, 'b');
+    EXPECT_EQ(t.post(ClientIfURL, body, "text/plain").size(), 100000);
+    EXPECT_EQ(begins, QList<qint64>{body.size()});
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Transfers, FailuresRaiseTheTransportMessage)
+{
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/boom", [&](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+            res.set_content("oops", "text/plain");
+        });
+        s.Post("/clientif", [&](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+        });
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+
+    struct Case {
+        QString url;
+        const char *messagePart;
+    };
+    const Case cases[] = {
+        {server.url("/boom"), "500"},
+        {QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort), "refused"},
+        {QStringLiteral("http://no-such-host.invalid/x"), "not found"},
+    };
+    for (const auto &c : cases) {
+        try {
+            QBuffer stream;
+            DownloadTo(c.url, stream);
+            ADD_FAILURE() << "no error for " << c.url.toStdString();
+        } catch (const MaruError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart), Qt::CaseInsensitive))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(TfrmProBar::anyVisible());
+    }
+    ServerConfig::setBaseUrl(server.url(""));
+    EXPECT_THROW(PostForm(MultipartForm()), MaruError);
+}
+
+TEST_F(Transfers, AStalledServerTimesOut)
+{
+    std::atomic<bool> release{false};
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/stall", [&](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 100 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            res.set_content("late", "text/plain");
+        });
+    });
+    HttpTransfer::setDefaultStallTimeout(300);
+    QBuffer stream;
+    try {
+        DownloadTo(server.url("/stall"), stream);
+        ADD_FAILURE() << "a stalled transfer returned";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("응답하지 않습니다"))) << e.message().toStdString();
+    }
+    release = true;
+}
