@@ -1,0 +1,587 @@
+#include "RecordSet.h"
+
+#include "Cp949.h"
+#include "MaruError.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isWideText(const FieldDef &def)
+{
+    return def.type == FieldType::Other && def.subtype.compare("WideText", Qt::CaseInsensitive) == 0;
+}
+
+// Bytes by which an index orders records and a range compares them.
+QByteArray keyOf(const RecordSet::Value &v)
+{
+    if (const auto *i = std::get_if<qint64>(&v))
+        return QByteArray::number(*i);
+    if (const auto *b = std::get_if<QByteArray>(&v))
+        return *b;
+    return {};
+}
+
+bool lessKey(const RecordSet::Value &a, const RecordSet::Value &b)
+{
+    const bool an = std::holds_alternative<std::monostate>(a);
+    const bool bn = std::holds_alternative<std::monostate>(b);
+    if (an || bn)
+        return an && !bn; // null first
+    const auto *ai = std::get_if<qint64>(&a);
+    const auto *bi = std::get_if<qint64>(&b);
+    if (ai && bi)
+        return *ai < *bi;
+    return keyOf(a) < keyOf(b);
+}
+
+QString fieldLabel(const FieldDef &def) { return QStringLiteral("'%1'").arg(def.name); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+QByteArray RecordSet::truncateBytes(const QByteArray &bytes, int maxBytes)
+{
+    if (maxBytes <= 0 || bytes.size() <= maxBytes)
+        return maxBytes <= 0 ? QByteArray() : bytes;
+    // A byte from 0x81 on leads a two-byte character; anything lower stands alone.
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype width = static_cast<unsigned char>(bytes[i]) >= 0x81 ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return bytes.left(i);
+}
+
+std::optional<qint64> RecordSet::parseInteger(QByteArrayView text)
+{
+    qsizetype i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i == n)
+        return std::nullopt;
+    // Accumulate as a negative number so that the smallest value fits.
+    qint64 value = 0;
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value < (kMin + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == kMin)
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+QByteArray RecordSet::textToBytes(const FieldDef &def, const QString &text)
+{
+    if (isWideText(def)) {
+        QByteArray out(text.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            out[2 * i] = char(u & 0xff);
+            out[2 * i + 1] = char(u >> 8);
+        }
+        return out;
+    }
+    return isAscii(text) ? text.toLatin1() : Cp949::encode(text);
+}
+
+QString RecordSet::bytesToText(const FieldDef &def, const QByteArray &bytes)
+{
+    if (isWideText(def)) {
+        QString out(bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
+        return out;
+    }
+    return isAscii(bytes) ? QString::fromLatin1(bytes) : Cp949::decode(bytes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Field list
+
+RecordSet::RecordSet(QList<FieldDef> fields)
+{
+    setFields(std::move(fields));
+}
+
+void RecordSet::setFields(QList<FieldDef> fields)
+{
+    QSet<QString> seen;
+    for (const FieldDef &f : fields) {
+        if (f.name.isEmpty())
+            throw MaruError(QStringLiteral("이름이 없는 필드가 있습니다."));
+        const QString folded = f.name.toCaseFolded();
+        if (seen.contains(folded))
+            throw MaruError(QStringLiteral("필드 %1이(가) 두 번 정의되어 있습니다.").arg(fieldLabel(f)));
+        seen.insert(folded);
+    }
+    m_fields = std::move(fields);
+    m_records.clear();
+    m_deletedCount = 0;
+    m_indexField = -1;
+    m_rangeActive = false;
+    m_rangeKey.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    markDirty();
+}
+
+int RecordSet::fieldIndex(QStringView name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int RecordSet::fieldNo(QStringView name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw MaruError(QStringLiteral("필드 '%1'을(를) 찾을 수 없습니다.").arg(name));
+    return i;
+}
+
+RecordSet::Field RecordSet::field(QStringView name) { return Field(this, fieldNo(name)); }
+const RecordSet::Field RecordSet::field(QStringView name) const { return Field(this, fieldNo(name)); }
+
+RecordSet::Field RecordSet::field(int index)
+{
+    return std::as_const(*this).field(index);
+}
+
+const RecordSet::Field RecordSet::field(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        throw MaruError(QStringLiteral("필드 번호 %1이(가) 없습니다.").arg(index));
+    return Field(this, index);
+}
+
+// ---------------------------------------------------------------------------------------
+// Walking
+
+void RecordSet::ensureView() const
+{
+    if (!m_viewDirty)
+        return;
+    m_viewDirty = false;
+    m_view.clear();
+    if (m_indexField < 0 && !m_rangeActive) {
+        m_pos = m_cur;
+        return;
+    }
+    m_view.reserve(m_records.size());
+    for (int i = 0; i < int(m_records.size()); ++i) {
+        if (m_rangeActive) {
+            const Value &v = m_records[size_t(i)].values[size_t(m_indexField)];
+            const bool matches = std::holds_alternative<std::monostate>(v)
+                ? m_rangeKey.isEmpty()
+                : keyOf(v) == m_rangeKey;
+            if (!matches)
+                continue;
+        }
+        m_view.push_back(i);
+    }
+    if (m_indexField >= 0 && !m_rangeActive) {
+        const size_t f = size_t(m_indexField);
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+            return lessKey(m_records[size_t(a)].values[f], m_records[size_t(b)].values[f]);
+        });
+    }
+    // Within one exact key the stored order is the index order already.
+    const auto it = std::find(m_view.begin(), m_view.end(), m_cur);
+    m_pos = it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+int RecordSet::viewSize() const
+{
+    ensureView();
+    return (m_indexField < 0 && !m_rangeActive) ? int(m_records.size()) : int(m_view.size());
+}
+
+int RecordSet::physicalAt(int position) const
+{
+    ensureView();
+    return (m_indexField < 0 && !m_rangeActive) ? position : m_view[size_t(position)];
+}
+
+void RecordSet::setPosition(int position)
+{
+    m_cur = physicalAt(position);
+    m_pos = position;
+}
+
+int RecordSet::recordCount() const { return viewSize(); }
+
+void RecordSet::first()
+{
+    const int n = viewSize();
+    if (n == 0) {
+        m_cur = m_pos = -1;
+        m_eof = m_bof = true;
+        return;
+    }
+    setPosition(0);
+    m_bof = true;
+    m_eof = false;
+}
+
+void RecordSet::last()
+{
+    const int n = viewSize();
+    if (n == 0) {
+        m_cur = m_pos = -1;
+        m_eof = m_bof = true;
+        return;
+    }
+    setPosition(n - 1);
+    m_eof = true;
+    m_bof = false;
+}
+
+void RecordSet::next()
+{
+    const int n = viewSize();
+    if (n == 0) {
+        m_eof = m_bof = true;
+        return;
+    }
+    if (m_pos < n - 1) {
+        setPosition(m_pos + 1);
+        m_eof = m_bof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void RecordSet::prior()
+{
+    const int n = viewSize();
+    if (n == 0) {
+        m_eof = m_bof = true;
+        return;
+    }
+    if (m_pos > 0) {
+        setPosition(std::min(m_pos, n) - 1);
+        m_eof = m_bof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+bool RecordSet::eof() const { return viewSize() == 0 || m_eof; }
+bool RecordSet::bof() const { return viewSize() == 0 || m_bof; }
+
+int RecordSet::recNo() const
+{
+    ensureView();
+    return m_pos;
+}
+
+void RecordSet::moveTo(int position)
+{
+    const int n = viewSize();
+    if (position < 0 || position >= n)
+        throw MaruError(QStringLiteral("레코드 %1번이 없습니다 (레코드 %2개).").arg(position + 1).arg(n));
+    setPosition(position);
+    m_eof = m_bof = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing
+
+void RecordSet::append()
+{
+    Record r;
+    r.values.resize(size_t(m_fields.size()));
+    r.id = m_nextId++;
+    r.state = RowState::Inserted;
+    m_records.push_back(std::move(r));
+    m_cur = int(m_records.size()) - 1;
+    m_eof = m_bof = false;
+    markDirty();
+}
+
+void RecordSet::post()
+{
+    // Values are stored as they are set; nothing is pending here.
+}
+
+void RecordSet::deleteRecord()
+{
+    if (m_cur < 0)
+        throw MaruError(QStringLiteral("지울 레코드가 없습니다."));
+    ensureView();
+    const int position = std::max(m_pos, 0);
+    if (m_records[size_t(m_cur)].state != RowState::Inserted)
+        ++m_deletedCount;
+    m_records.erase(m_records.begin() + m_cur);
+    m_cur = -1;
+    markDirty();
+    const int n = viewSize();
+    if (n == 0) {
+        m_pos = -1;
+        m_eof = m_bof = true;
+    } else if (position < n) {
+        setPosition(position);
+        m_eof = false;
+        m_bof = position == 0;
+    } else {
+        setPosition(n - 1);
+        m_eof = true;
+        m_bof = false;
+    }
+}
+
+void RecordSet::emptyDataSet()
+{
+    for (const Record &r : m_records) {
+        if (r.state != RowState::Inserted)
+            ++m_deletedCount;
+    }
+    m_records.clear();
+    m_cur = m_pos = -1;
+    m_eof = m_bof = true;
+    markDirty();
+}
+
+const RecordSet::Value &RecordSet::currentValue(int field) const
+{
+    if (m_cur < 0)
+        throw MaruError(QStringLiteral("필드 %1을(를) 읽을 레코드가 없습니다.").arg(fieldLabel(m_fields[field])));
+    return m_records[size_t(m_cur)].values[size_t(field)];
+}
+
+void RecordSet::setCurrentValue(int field, Value value)
+{
+    if (m_cur < 0)
+        throw MaruError(QStringLiteral("필드 %1에 쓸 레코드가 없습니다.").arg(fieldLabel(m_fields[field])));
+    Record &r = m_records[size_t(m_cur)];
+    r.values[size_t(field)] = std::move(value);
+    if (r.state == RowState::Unmodified)
+        r.state = RowState::Modified;
+    if (field == m_indexField)
+        markDirty();
+}
+
+void RecordSet::appendStored(std::vector<Value> values)
+{
+    Q_ASSERT(values.size() == size_t(m_fields.size()));
+    Record r;
+    r.values = std::move(values);
+    r.id = m_nextId++;
+    m_records.push_back(std::move(r));
+    markDirty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Index and range
+
+void RecordSet::setIndexField(const QString &name)
+{
+    m_indexField = name.isEmpty() ? -1 : fieldNo(name);
+    m_rangeActive = false;
+    m_rangeKey.clear();
+    markDirty();
+}
+
+QString RecordSet::indexField() const
+{
+    return m_indexField < 0 ? QString() : m_fields[m_indexField].name;
+}
+
+void RecordSet::setRange(const QString &key)
+{
+    if (m_indexField < 0)
+        throw MaruError(QStringLiteral("범위를 정하려면 먼저 인덱스 필드를 정해야 합니다."));
+    m_rangeActive = true;
+    const FieldDef &def = m_fields[m_indexField];
+    m_rangeKey = def.isInteger() ? key.trimmed().toLatin1() : textToBytes(def, key);
+    markDirty();
+    first();
+}
+
+void RecordSet::cancelRange()
+{
+    if (!m_rangeActive)
+        return;
+    m_rangeActive = false;
+    m_rangeKey.clear();
+    markDirty();
+    first();
+}
+
+// ---------------------------------------------------------------------------------------
+// Copies and changes
+
+void RecordSet::copyFrom(const RecordSet &other)
+{
+    if (this == &other)
+        return;
+    const QString index = indexField();
+    m_fields = other.m_fields;
+    m_records = other.m_records;
+    m_nextId = other.m_nextId;
+    m_deletedCount = other.m_deletedCount;
+    m_indexField = index.isEmpty() ? -1 : fieldIndex(index);
+    m_rangeActive = false;
+    m_rangeKey.clear();
+    markDirty();
+    first();
+}
+
+int RecordSet::changeCount() const
+{
+    int n = m_deletedCount;
+    for (const Record &r : m_records) {
+        if (r.state != RowState::Unmodified)
+            ++n;
+    }
+    return n;
+}
+
+void RecordSet::mergeChangeLog()
+{
+    for (Record &r : m_records)
+        r.state = RowState::Unmodified;
+    m_deletedCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Fields of the current record
+
+bool RecordSet::Field::isNull() const
+{
+    return std::holds_alternative<std::monostate>(m_set->currentValue(m_index));
+}
+
+QString RecordSet::Field::asText() const
+{
+    const Value &v = m_set->currentValue(m_index);
+    if (const auto *i = std::get_if<qint64>(&v))
+        return QString::number(*i);
+    if (const auto *b = std::get_if<QByteArray>(&v))
+        return bytesToText(def(), *b);
+    return QString();
+}
+
+qint64 RecordSet::Field::asInteger() const
+{
+    const Value &v = m_set->currentValue(m_index);
+    if (const auto *i = std::get_if<qint64>(&v))
+        return *i;
+    if (const auto *b = std::get_if<QByteArray>(&v)) {
+        if (b->isEmpty())
+            return 0;
+        if (const auto n = parseInteger(*b))
+            return *n;
+        throw MaruError(QStringLiteral("필드 %1의 값 '%2'은(는) 정수가 아닙니다.")
+                            .arg(fieldLabel(def()), bytesToText(def(), b->left(40))));
+    }
+    return 0;
+}
+
+QByteArray RecordSet::Field::asBytes() const
+{
+    const Value &v = m_set->currentValue(m_index);
+    if (const auto *i = std::get_if<qint64>(&v))
+        return QByteArray::number(*i);
+    if (const auto *b = std::get_if<QByteArray>(&v))
+        return *b;
+    return QByteArray();
+}
+
+void RecordSet::Field::setText(const QString &text)
+{
+    const FieldDef &d = def();
+    if (d.isInteger()) {
+        const QByteArray latin = text.toLatin1();
+        if (text.trimmed().isEmpty()) {
+            clear();
+            return;
+        }
+        const auto n = parseInteger(latin);
+        if (!n || !isAscii(text))
+            throw MaruError(QStringLiteral("필드 %1에 정수가 아닌 값 '%2'을(를) 넣을 수 없습니다.")
+                                .arg(fieldLabel(d), text.left(40)));
+        setInteger(*n);
+        return;
+    }
+    setBytes(textToBytes(d, text));
+}
+
+void RecordSet::Field::setInteger(qint64 value)
+{
+    const FieldDef &d = def();
+    if (d.isInteger()) {
+        const qint64 lo = d.type == FieldType::SmallInt ? std::numeric_limits<qint16>::min()
+                                                        : std::numeric_limits<qint32>::min();
+        const qint64 hi = d.type == FieldType::SmallInt ? std::numeric_limits<qint16>::max()
+                                                        : std::numeric_limits<qint32>::max();
+        if (value < lo || value > hi)
+            throw MaruError(QStringLiteral("필드 %1에 범위 밖의 값 %2을(를) 넣을 수 없습니다.")
+                                .arg(fieldLabel(d))
+                                .arg(value));
+        m_set->setCurrentValue(m_index, value);
+        return;
+    }
+    setBytes(QByteArray::number(value));
+}
+
+void RecordSet::Field::setBytes(const QByteArray &bytes)
+{
+    const FieldDef &d = def();
+    if (d.isInteger()) {
+        setText(QString::fromLatin1(bytes));
+        return;
+    }
+    if (d.type == FieldType::String && d.width > 0 && bytes.size() > d.width)
+        m_set->setCurrentValue(m_index, truncateBytes(bytes, d.width));
+    else
+        m_set->setCurrentValue(m_index, bytes);
+}
+
+void RecordSet::Field::clear()
+{
+    m_set->setCurrentValue(m_index, std::monostate{});
+}

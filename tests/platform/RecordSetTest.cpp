@@ -1,0 +1,367 @@
+#include "AnswerSheet.h"
+#include "Cp949.h"
+#include "MaruError.h"
+#include "RecordSet.h"
+#include "TestSupport.h"
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+// The walked values of one text field.
+QStringList walk(RecordSet &rs, const char *field)
+{
+    QStringList out;
+    for (rs.first(); !rs.eof(); rs.next())
+        out << rs.field(QString::fromLatin1(field)).asText();
+    return out;
+}
+
+// A correction set with item records for some pages, as a page store leaves them.
+RecordSet correctionWith(const QList<std::pair<const char *, int>> &pageKeys)
+{
+    RecordSet rs(FieldLists::correction());
+    for (const auto &[page, key] : pageKeys) {
+        rs.append();
+        rs.field(u"PAGE").setText(QString::fromLatin1(page));
+        rs.field(u"Key").setInteger(key);
+        rs.post();
+    }
+    return rs;
+}
+
+} // namespace
+
+TEST(RecordSet, FieldNamesIgnoreCaseButKeepTheirSpelling)
+{
+    RecordSet rs(FieldLists::correction());
+    EXPECT_EQ(rs.fieldIndex(u"page"), CorrectionField::PAGE);
+    EXPECT_EQ(rs.fieldIndex(u"REPORTPOINT"), CorrectionField::reportPoint);
+    EXPECT_EQ(rs.fields()[CorrectionField::reportPoint].name, QStringLiteral("reportPoint"));
+    EXPECT_EQ(rs.fieldIndex(u"Nope"), -1);
+    try {
+        rs.fieldNo(u"Nope");
+        FAIL() << "an unknown field was accepted";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nope"))) << e.what();
+    }
+    QList<FieldDef> twice = FieldLists::answerSheet();
+    twice.append(FieldDef{QStringLiteral("ltext"), FieldType::Memo, 0, {}, {}});
+    EXPECT_THROW(RecordSet{twice}, MaruError);
+}
+
+TEST(RecordSet, NullEmptyAndTheThreeWaysOfReading)
+{
+    RecordSet rs(FieldLists::correction());
+    EXPECT_THROW(rs.field(u"M2").asText(), MaruError); // no current record
+    rs.append();
+    auto m2 = rs.field(u"M2");
+    EXPECT_TRUE(m2.isNull());
+    EXPECT_EQ(m2.asText(), QString());
+    m2.setText(QString());
+    EXPECT_FALSE(m2.isNull()) << "an empty text must stay apart from null";
+    m2.clear();
+    EXPECT_TRUE(m2.isNull());
+
+    rs.field(u"Top").setText(QStringLiteral(" -12 "));
+    EXPECT_EQ(rs.field(u"Top").asInteger(), -12);
+    EXPECT_EQ(rs.field(u"Top").asText(), QStringLiteral("-12"));
+    rs.field(u"p1").setText(QStringLiteral("35"));
+    EXPECT_EQ(rs.field(u"p1").asInteger(), 35);
+    rs.field(u"p2").setText(QStringLiteral("열"));
+    EXPECT_THROW(rs.field(u"p2").asInteger(), MaruError);
+    EXPECT_THROW(rs.field(u"Top").setText(QStringLiteral("12px")), MaruError);
+    EXPECT_THROW(rs.field(u"Top").setInteger(qint64(1) << 31), MaruError);
+    EXPECT_NO_THROW(rs.field(u"Top").setInteger(-(qint64(1) << 31)));
+
+    const QByteArray jpeg("\xff\xd8\x00\x01\xff\xd9", 6);
+    rs.field(u"Image").setBytes(jpeg);
+    EXPECT_EQ(rs.field(u"Image").asBytes(), jpeg);
+    rs.field(u"FontName").setText(u8("굴림체"));
+    EXPECT_EQ(rs.field(u"FontName").asBytes(), Cp949::encode(u8("굴림체")));
+
+    RecordSet sheet(FieldLists::answerSheet());
+    sheet.append();
+    EXPECT_THROW(sheet.field(u"NType").setInteger(40000), MaruError) << "NType is 16 bits";
+}
+
+TEST(RecordSet, TextsAreCutAtTheFieldWidthWithoutSplittingACharacter)
+{
+    struct Case {
+        const char *field;
+        QString text;
+        QString expected;
+    };
+    const QString long300 = QString(300, u'가'); // 600 bytes
+    const Case cases[] = {
+        // 19 ASCII bytes, then a syllable that would need bytes 20 and 21: it goes whole.
+        {"PAGE", QString(19, u'x') + u8("똠"), QString(19, u'x')},
+        {"PAGE", QString(18, u'x') + u8("똠햏"), QString(18, u'x') + u8("똠")},
+        {"FontName", u8("가나다라마바사아자차카"), u8("가나다라마바사아자차")},
+        {"Strings", long300, QString(127, u'가')},
+        {"Strings", QString(253, u'a') + u8("\r\n끝"), QString(253, u'a') + u8("\r\n")},
+        {"M2", long300, long300}, // memo: unbounded
+    };
+    RecordSet rs(FieldLists::correction());
+    rs.append();
+    for (const Case &c : cases) {
+        auto f = rs.field(QString::fromLatin1(c.field));
+        f.setText(c.text);
+        EXPECT_EQ(f.asText(), c.expected) << c.field << " " << c.text.size();
+        if (f.def().width > 0)
+            EXPECT_LE(f.asBytes().size(), f.def().width);
+    }
+}
+
+TEST(RecordSet, WalkingAndDeletingWhileWalking)
+{
+    RecordSet rs = correctionWith({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}});
+    EXPECT_EQ(walk(rs, "PAGE"), (QStringList{"A", "B", "C", "D"}));
+    rs.last();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.field(u"PAGE").asText(), QStringLiteral("D"));
+    QStringList backwards;
+    for (rs.last(); !rs.bof(); rs.prior())
+        backwards << rs.field(u"PAGE").asText();
+    EXPECT_EQ(backwards, (QStringList{"D", "C", "B", "A"}));
+
+    // Delete every other record in one pass: deletion leaves the next record current.
+    for (rs.first(); !rs.eof();) {
+        if (rs.field(u"Key").asInteger() % 2 == 0)
+            rs.deleteRecord();
+        else
+            rs.next();
+    }
+    EXPECT_EQ(walk(rs, "PAGE"), (QStringList{"A", "C"}));
+    rs.last();
+    rs.deleteRecord();
+    EXPECT_TRUE(rs.eof()) << "deleting the last record walked ends the walk";
+    rs.deleteRecord();
+    EXPECT_TRUE(rs.isEmpty());
+    EXPECT_FALSE(rs.hasCurrent());
+    EXPECT_THROW(rs.deleteRecord(), MaruError);
+    EXPECT_THROW(rs.moveTo(0), MaruError);
+}
+
+TEST(RecordSet, IndexOrdersKeysAsTextAndRangeTakesOneExactKey)
+{
+    RecordSet rs = correctionWith({{"PAGE2", 1}, {"PAGE10", 2}, {"PAGE1", 3}, {"PAGE2", 4}, {"PAGE1", 5}});
+    rs.append(); // a record without a page key (a summary record)
+    rs.field(u"M1").setText(QStringLiteral("x"));
+    rs.post();
+    EXPECT_THROW(rs.setRange(QStringLiteral("PAGE1")), MaruError) << "a range needs an index";
+
+    rs.setIndexField(QStringLiteral("page"));
+    EXPECT_EQ(walk(rs, "PAGE"), (QStringList{"", "PAGE1", "PAGE1", "PAGE10", "PAGE2", "PAGE2"}));
+    EXPECT_EQ(walk(rs, "Key"), (QStringList{"", "3", "5", "2", "1", "4"}));
+
+    rs.setRange(QStringLiteral("PAGE2"));
+    EXPECT_EQ(walk(rs, "Key"), (QStringList{"1", "4"}));
+    rs.setRange(QStringLiteral("PAGE"));
+    EXPECT_TRUE(rs.isEmpty()) << "a range is one exact key, not a prefix";
+    rs.cancelRange();
+    EXPECT_EQ(rs.recordCount(), 6);
+}
+
+TEST(RecordSet, StoringAPageTwiceLeavesOneSetOfItsRecords)
+{
+    // The page store: range on the key, delete it all, append the marks and the page
+    // record, lift the range. Doing it twice must not double anything.
+    RecordSet rs = correctionWith({{"PAGE1", 1}, {"PAGE2", 2}, {"PAGE1", 3}});
+    auto store = [&rs](const QList<int> &keys) {
+        rs.setIndexField(QStringLiteral("PAGE"));
+        rs.cancelRange();
+        rs.setRange(QStringLiteral("PAGE1"));
+        while (!rs.isEmpty()) {
+            rs.first();
+            rs.deleteRecord();
+        }
+        for (int key : keys) {
+            rs.append();
+            rs.field(u"NType").setInteger(1);
+            rs.field(u"PAGE").setText(QStringLiteral("PAGE1"));
+            rs.field(u"Key").setInteger(key);
+            rs.post();
+        }
+        rs.append();
+        rs.field(u"PAGE").setText(QStringLiteral("PAGE1"));
+        rs.field(u"M2").setText(QString());
+        rs.post();
+        rs.mergeChangeLog();
+        rs.cancelRange();
+    };
+    store({7, 8});
+    store({9, 7, 8});
+    rs.setRange(QStringLiteral("PAGE1"));
+    EXPECT_EQ(walk(rs, "Key"), (QStringList{"9", "7", "8", ""}));
+    rs.setRange(QStringLiteral("PAGE2"));
+    EXPECT_EQ(walk(rs, "Key"), (QStringList{"2"}));
+    rs.cancelRange();
+    EXPECT_EQ(rs.recordCount(), 5);
+}
+
+TEST(RecordSet, CopyCarriesDefinitionsAndChangesFoldIn)
+{
+    RecordSet downloaded(FieldLists::answerSheet());
+    downloaded.append();
+    downloaded.field(u"LText").setText(u8("첫 줄"));
+    downloaded.post();
+    EXPECT_EQ(downloaded.changeCount(), 1);
+
+    RecordSet copy(FieldLists::correction());
+    copy.setIndexField(QStringLiteral("PAGE"));
+    copy.copyFrom(downloaded);
+    EXPECT_EQ(copy.fields(), downloaded.fields());
+    EXPECT_EQ(copy.indexField(), QString()) << "the new definition has no PAGE";
+    ASSERT_EQ(copy.recordCount(), 1);
+    EXPECT_EQ(copy.field(u"LText").asText(), u8("첫 줄"));
+
+    copy.field(u"LText").setText(QStringLiteral("changed"));
+    EXPECT_EQ(downloaded.field(u"LText").asText(), u8("첫 줄")) << "a copy shares nothing";
+
+    copy.mergeChangeLog();
+    EXPECT_EQ(copy.changeCount(), 0);
+    copy.field(u"LText").setText(QStringLiteral("again"));
+    copy.append();
+    copy.post();
+    copy.first();
+    copy.deleteRecord();
+    EXPECT_EQ(copy.changeCount(), 2) << "one deleted original, one inserted record";
+    copy.emptyDataSet();
+    EXPECT_EQ(copy.changeCount(), 1) << "the inserted record leaves no trace when deleted";
+    copy.mergeChangeLog();
+    EXPECT_EQ(copy.changeCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(AnswerSheet, SplitLinesAtEveryKindOfBreak)
+{
+    struct Case {
+        const char *text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+        {"\r\n", {""}},
+        {"\n\r", {"", ""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AnswerSheet::splitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+}
+
+TEST(AnswerSheet, GridFromASheet)
+{
+    RecordSet sheet(FieldLists::answerSheet());
+    sheet.append();
+    sheet.field(u"NType").setInteger(1);
+    sheet.field(u"L1").setText(u8("가\r\n\r\n \r\n나\r\n다\r\n")); // 5 rows
+    sheet.field(u"L2").setText(u8("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"));
+    sheet.field(u"L21").setText(QStringLiteral("\r\n.\r\n"));
+    for (int c = 3; c <= 20; ++c)
+        sheet.field(QStringLiteral("L%1").arg(c)).setText(QStringLiteral("\r\n\r\n\r\n\r\n\r\n"));
+    sheet.post();
+
+    const AnswerSheet::GridCells grid = AnswerSheet::gridFromSheet(sheet);
+    EXPECT_EQ(grid.rowCount(), 21) << "5 stored rows still open as 21";
+    EXPECT_EQ(grid.cell(0, 1), u8("가"));
+    EXPECT_EQ(grid.cell(1, 1), QStringLiteral(" ")) << "an empty line is placed as a space";
+    EXPECT_EQ(grid.cell(2, 1), QStringLiteral(" "));
+    EXPECT_EQ(grid.cell(4, 1), u8("다"));
+    EXPECT_EQ(grid.cell(5, 1), QString());
+    EXPECT_EQ(grid.cell(5, 2), QStringLiteral("f")) << "21 rows hold the sixth line of L2";
+    EXPECT_EQ(grid.cell(1, 21), QStringLiteral("."));
+    EXPECT_TRUE(AnswerSheet::isEmptyCell(grid.cell(1, 1)));
+    EXPECT_TRUE(AnswerSheet::isEmptyCell(grid.cell(20, 20)));
+    EXPECT_FALSE(AnswerSheet::isEmptyCell(grid.cell(1, 21)));
+
+    // A longer L1 makes more rows; a column longer than L1 loses its extra lines.
+    sheet.field(u"L1").setText(QString(u8("x\r\n")).repeated(25));
+    sheet.field(u"L2").setText(QString(u8("y\r\n")).repeated(30));
+    const AnswerSheet::GridCells tall = AnswerSheet::gridFromSheet(sheet);
+    EXPECT_EQ(tall.rowCount(), 25);
+    EXPECT_EQ(tall.cell(24, 2), QStringLiteral("y"));
+
+    RecordSet missing(FieldLists::correction());
+    missing.append();
+    EXPECT_THROW(AnswerSheet::gridFromSheet(missing), MaruError);
+}
+
+TEST(AnswerSheet, GridSurvivesASaveAndALoad)
+{
+    AnswerSheet::GridCells grid(22);
+    grid.setCell(0, 1, u8("똠"));
+    grid.setCell(0, 2, QStringLiteral("ab"));
+    grid.setCell(3, 20, QStringLiteral(" "));
+    grid.setCell(21, 21, u8("？"));
+    RecordSet sheet(FieldLists::answerSheet());
+    AnswerSheet::appendGridSheet(sheet, QStringLiteral("2024001"), grid);
+    EXPECT_EQ(sheet.field(u"NType").asInteger(), 1);
+    EXPECT_TRUE(sheet.field(u"LText").isNull());
+    EXPECT_EQ(AnswerSheet::splitLines(sheet.field(u"L7").asText()).size(), 22);
+    EXPECT_TRUE(sheet.field(u"L7").asText().endsWith(QStringLiteral("\r\n")));
+
+    AnswerSheet::GridCells back = AnswerSheet::gridFromSheet(sheet);
+    // Empty cells come back as single spaces; compare what they mean.
+    ASSERT_EQ(back.rowCount(), 22);
+    for (int r = 0; r < 22; ++r) {
+        for (int c = 1; c <= 21; ++c) {
+            const QString a = grid.cell(r, c), b = back.cell(r, c);
+            if (AnswerSheet::isEmptyCell(a))
+                EXPECT_TRUE(AnswerSheet::isEmptyCell(b)) << r << "," << c;
+            else
+                EXPECT_EQ(a, b) << r << "," << c;
+        }
+    }
+    EXPECT_THROW(grid.cell(22, 1), MaruError);
+    EXPECT_THROW(grid.cell(0, 0), MaruError) << "the margin column is not stored";
+}
+
+TEST(AnswerSheet, RowFormOfEachKind)
+{
+    // Kind 1: one record per grid row, one cell per field.
+    RecordSet grid(FieldLists::answerSheet());
+    AnswerSheet::GridCells cells(23);
+    cells.setCell(22, 5, u8("끝"));
+    AnswerSheet::appendGridSheet(grid, QStringLiteral("1"), cells);
+    RecordSet rows = AnswerSheet::rowForm(grid);
+    ASSERT_EQ(rows.recordCount(), 23);
+    rows.last();
+    EXPECT_EQ(rows.field(u"L5").asText(), u8("끝"));
+    EXPECT_EQ(rows.field(u"NType").asInteger(), 1);
+
+    // Kind 2: one record per line; an empty text is still one sheet record but no rows.
+    RecordSet text(FieldLists::answerSheet());
+    AnswerSheet::appendTextSheet(text, QStringLiteral("1"), u8("하나\r\n\r\n셋"));
+    RecordSet lines = AnswerSheet::rowForm(text);
+    EXPECT_EQ(walk(lines, "LText"), (QStringList{u8("하나"), "", u8("셋")}));
+    RecordSet emptyText(FieldLists::answerSheet());
+    AnswerSheet::appendTextSheet(emptyText, QStringLiteral("1"), QString());
+    EXPECT_EQ(emptyText.recordCount(), 1);
+    EXPECT_EQ(AnswerSheet::sheetKind(emptyText), 2);
+    EXPECT_EQ(AnswerSheet::rowForm(emptyText).recordCount(), 0);
+
+    // Kind 3: one record per page, pictures copied in order.
+    RecordSet scan(FieldLists::answerSheet());
+    for (int page = 1; page <= 4; ++page) {
+        scan.append();
+        scan.field(u"NType").setInteger(3);
+        scan.field(u"LImage").setBytes(QByteArray(page, char(page)));
+        scan.post();
+    }
+    RecordSet pages = AnswerSheet::rowForm(scan);
+    ASSERT_EQ(pages.recordCount(), 4);
+    pages.moveTo(2);
+    EXPECT_EQ(pages.field(u"LImage").asBytes(), QByteArray(3, char(3)));
+    EXPECT_EQ(pages.field(u"NType").asInteger(), 3);
+
+    // Unknown kinds show nothing.
+    RecordSet odd(FieldLists::answerSheet());
+    odd.append();
+    odd.field(u"NType").setInteger(9);
+    EXPECT_EQ(AnswerSheet::rowForm(odd).recordCount(), 0);
+}
