@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TMarCustomBoard.h"
+
+// The board as the host places it: everything of TMarCustomBoard, nothing added.
+class TMarBoard : public TMarCustomBoard {
+    Q_OBJECT
+public:
+    using TMarCustomBoard::TMarCustomBoard;
+};

@@ -1,0 +1,26 @@
+#include "MaruVerb.h"
+
+#include "MarksSheet.h"
+
+#include <QImage>
+
+namespace {
+int runMarks(const QStringList &args)
+{
+    QString out;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            out = args[++i];
+        else
+            return maruFail(QStringLiteral("unknown argument: %1").arg(args[i]));
+    }
+    if (out.isEmpty())
+        return maruFail(QStringLiteral("marks needs --out FILE.png"));
+    const QImage sheet = renderMarksSheet();
+    if (!sheet.save(out, "PNG"))
+        return maruFail(QStringLiteral("cannot write %1").arg(out));
+    return 0;
+}
+
+MaruVerb verb("marks", "marks --out marks.png   (every mark kind on one sheet)", runMarks);
+} // namespace
