@@ -1,0 +1,972 @@
+#include "DataPacket.h"
+
+#include "Base64.h"
+#include "Cp949.h"
+#include "MaruError.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+// Change logs in packets of other writers
+// ---------------------------------------
+// A packet saved before its writer folded the pending changes still holds the change log:
+// every ROW may carry RowState, a set of flags (1 original version of a changed record,
+// 2 deleted, 4 inserted, 8 modified, higher bits for nested data), and PARAMS may carry
+// CHANGE_LOG, a list of number triples "row previous flags": row and previous are 1-based
+// positions among all ROW elements, previous 0 when the row replaces nothing. A modified
+// record is therefore an original row followed somewhere by a modified row that names it as
+// previous (and may itself be named by a later change).
+//
+// The reader yields the current records: each chain of versions, from its first row along
+// the "previous" links, becomes one record at the place of its first row. A later version
+// carries only what it changed, so its present attributes overlay the earlier values and its
+// missing ones keep them (a value changed to null cannot be told from an unchanged one). A
+// chain whose last version, or any lone row, is flagged deleted yields nothing. Without a
+// CHANGE_LOG a modified row replaces the nearest earlier original row not yet replaced. A
+// log that names rows outside the packet, gives a row two successors or runs in a circle is
+// refused.
+
+namespace {
+
+using Value = RecordSet::Value;
+
+constexpr int kMaxFields = 1024;
+constexpr int kRowOriginal = 1;
+constexpr int kRowDeleted = 2;
+constexpr int kRowModified = 8;
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void appendEscaped(QByteArray &out, const char *data, qsizetype size)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char *ref;
+        switch (data[i]) {
+        case '<': ref = "&lt;"; break;
+        case '>': ref = "&gt;"; break;
+        case '&': ref = "&amp;"; break;
+        case '\'': ref = "&apos;"; break;
+        case '"': ref = "&quot;"; break;
+        case '\r': ref = "&#013;"; break;
+        case '\n': ref = "&#010;"; break;
+        case '\t': ref = "&#009;"; break;
+        case '\\': ref = "&#092;"; break;
+        default: continue;
+        }
+        out.append(data + start, i - start);
+        out.append(ref);
+        start = i + 1;
+    }
+    out.append(data + start, size - start);
+}
+
+void appendEscaped(QByteArray &out, const QByteArray &bytes) { appendEscaped(out, bytes.constData(), bytes.size()); }
+
+void appendBase64(QByteArray &out, const QByteArray &bytes)
+{
+    out.append(Base64::encode(bytes));
+}
+
+bool isNameByte(unsigned char c)
+{
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+QByteArray attributeName(const FieldDef &def)
+{
+    const QByteArray name = RecordSet::textToBytes(FieldDef{}, def.name);
+    bool ok = !name.isEmpty() && !(name[0] >= '0' && name[0] <= '9') && name[0] != '-' && name[0] != '.';
+    for (char c : name)
+        ok = ok && isNameByte(uchar(c));
+    if (!ok || name == "RowState")
+        throw MaruError(QStringLiteral("필드 이름 '%1'은(는) 데이터 패킷에 쓸 수 없습니다.").arg(def.name));
+    return name;
+}
+
+void appendFieldType(QByteArray &out, const FieldDef &def)
+{
+    const char *type = nullptr;
+    const char *subtype = nullptr;
+    bool width = false;
+    switch (def.type) {
+    case FieldType::SmallInt: type = "i2"; break;
+    case FieldType::Integer: type = "i4"; break;
+    case FieldType::String: type = "string"; width = def.width > 0; break;
+    case FieldType::Memo: type = "bin.hex"; subtype = "Text"; break;
+    case FieldType::Blob: type = "bin.hex"; subtype = "Binary"; break;
+    case FieldType::Graphic: type = "bin.hex"; subtype = "Graphics"; break;
+    case FieldType::Other: break;
+    }
+    out.append(" fieldtype=\"");
+    if (type) {
+        out.append(type);
+    } else {
+        appendEscaped(out, def.packetType);
+    }
+    out.append('"');
+    if (subtype || (def.type == FieldType::Other && !def.subtype.isEmpty())) {
+        out.append(" SUBTYPE=\"");
+        if (subtype)
+            out.append(subtype);
+        else
+            appendEscaped(out, def.subtype);
+        out.append('"');
+    }
+    if (width || (def.type == FieldType::Other && def.width > 0)) {
+        out.append(" WIDTH=\"");
+        out.append(QByteArray::number(def.width));
+        out.append('"');
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+struct RawRow {
+    std::vector<Value> values;
+    int state = 0;
+};
+
+struct FieldInfo {
+    QByteArray rawName; // the attribute name as it appears in rows
+    FieldDef def;
+};
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isTextType(QByteArrayView t)
+{
+    static constexpr const char *kTypes[] = {
+        "string.uni", "i1", "ui1", "ui2", "ui4", "i8", "ui8", "r4", "r8", "boolean", "date",
+        "time", "dateTime", "dateTime.tz", "fixed", "fixedFMT", "SQLdateTime", "SQLdateTimeOffset",
+    };
+    for (const char *k : kTypes) {
+        if (t.compare(QByteArrayView(k), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView input)
+        : m_begin(reinterpret_cast<const unsigned char *>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
+          m_maxCells(qint64(input.size()) * 4 + 65536)
+    {
+    }
+
+    RecordSet run();
+
+private:
+    [[noreturn]] void fail(const unsigned char *at, const QString &what) const;
+    QString shown(QByteArrayView bytes) const;
+
+    bool atEnd() const { return m_p >= m_end; }
+    bool startsWith(const char *s) const
+    {
+        const size_t n = std::strlen(s);
+        return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
+    }
+    void skipSpace()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+    void skipPast(const char *terminator, const QString &what);
+    // Skips white space, comments and processing instructions; false at the end of input.
+    bool skipMisc(bool prolog);
+    QByteArrayView readName();
+
+    struct Attribute {
+        QByteArrayView name;
+        QByteArrayView raw; // between the quotes, undecoded
+        const unsigned char *at;
+    };
+    // Reads the attributes of a start tag up to ">" or "/>"; returns true when the element
+    // closes itself.
+    template <typename F>
+    bool readAttributes(F &&onAttribute);
+    // After the start tag of an element with content: skips everything up to its end tag.
+    void skipContent(QByteArrayView name);
+    // Walks the children of an element: calls onChild(name, tagStart) at each child start tag
+    // (the name read, attributes not), returns at the element's end tag.
+    template <typename F>
+    void forChildren(QByteArrayView name, F &&onChild);
+
+    void decodeValue(const Attribute &a, QByteArray &out) const;
+    QByteArray decodedText(const Attribute &a) const;
+    QByteArray toCodePage(const QByteArray &bytes) const;
+    QString toString(const QByteArray &bytes) const;
+
+    void readDeclaration();
+    void readMetadata();
+    void readField();
+    void readParams();
+    void readRowData();
+    void readRow();
+    Value readValue(int field, const Attribute &a);
+    int fieldFor(QByteArrayView name);
+    RecordSet build();
+
+    const unsigned char *m_begin;
+    const unsigned char *m_p;
+    const unsigned char *m_end;
+    bool m_utf8 = false;
+    qint64 m_maxCells;
+    qint64 m_cells = 0;
+
+    bool m_haveMetadata = false;
+    std::vector<FieldInfo> m_fields;
+    std::unordered_map<std::string_view, int> m_byName;
+    int m_hint = 0;
+    std::vector<RawRow> m_rows;
+    bool m_anyState = false;
+    QByteArray m_changeLog;
+    const unsigned char *m_changeLogAt = nullptr;
+    const unsigned char *m_rowDataAt = nullptr;
+};
+
+void Reader::fail(const unsigned char *at, const QString &what) const
+{
+    if (at > m_end)
+        at = m_end;
+    int line = 1;
+    const unsigned char *lineStart = m_begin;
+    for (const unsigned char *q = m_begin; q < at; ++q) {
+        if (*q == '\n') {
+            ++line;
+            lineStart = q + 1;
+        }
+    }
+    throw MaruError(QStringLiteral("데이터 패킷을 읽을 수 없습니다 (%1행 %2열): %3")
+                        .arg(line)
+                        .arg(at - lineStart + 1)
+                        .arg(what));
+}
+
+QString Reader::shown(QByteArrayView bytes) const
+{
+    const QByteArray cut = bytes.first(std::min<qsizetype>(bytes.size(), 40)).toByteArray();
+    QString s = m_utf8 ? QString::fromUtf8(cut) : Cp949::decode(cut);
+    if (bytes.size() > 40)
+        s += QStringLiteral("…");
+    return s;
+}
+
+void Reader::skipPast(const char *terminator, const QString &what)
+{
+    const unsigned char *start = m_p;
+    const size_t n = std::strlen(terminator);
+    while (size_t(m_end - m_p) >= n) {
+        const void *hit = std::memchr(m_p, terminator[0], size_t(m_end - m_p));
+        if (!hit)
+            break;
+        m_p = static_cast<const unsigned char *>(hit);
+        if (size_t(m_end - m_p) >= n && std::memcmp(m_p, terminator, n) == 0) {
+            m_p += n;
+            return;
+        }
+        ++m_p;
+    }
+    fail(start, QStringLiteral("%1이(가) 끝나지 않았습니다.").arg(what));
+}
+
+bool Reader::skipMisc(bool prolog)
+{
+    for (;;) {
+        skipSpace();
+        if (atEnd())
+            return false;
+        if (startsWith("<!--")) {
+            skipPast("-->", QStringLiteral("주석"));
+        } else if (startsWith("<?")) {
+            skipPast("?>", QStringLiteral("처리 명령"));
+        } else if (startsWith("<!")) {
+            fail(m_p, prolog ? QStringLiteral("문서 형식 선언(DOCTYPE)은 받지 않습니다.")
+                             : QStringLiteral("알 수 없는 선언입니다."));
+        } else {
+            return true;
+        }
+    }
+}
+
+QByteArrayView Reader::readName()
+{
+    const unsigned char *start = m_p;
+    while (m_p < m_end && !isSpace(*m_p) && *m_p != '/' && *m_p != '>' && *m_p != '=' && *m_p != '<'
+           && *m_p != '"' && *m_p != '\'' && *m_p != '?' && *m_p != '!')
+        ++m_p;
+    if (m_p == start) {
+        if (atEnd())
+            fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
+        fail(m_p, QStringLiteral("이름이 있어야 할 곳에 '%1'이(가) 있습니다.").arg(QChar(*m_p)));
+    }
+    return QByteArrayView(start, m_p - start);
+}
+
+template <typename F>
+bool Reader::readAttributes(F &&onAttribute)
+{
+    for (;;) {
+        const unsigned char *before = m_p;
+        skipSpace();
+        if (atEnd())
+            fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
+        if (*m_p == '>') {
+            ++m_p;
+            return false;
+        }
+        if (*m_p == '/') {
+            if (m_p + 1 < m_end && m_p[1] == '>') {
+                m_p += 2;
+                return true;
+            }
+            fail(m_p, QStringLiteral("'/' 뒤에 '>'가 없습니다."));
+        }
+        if (before == m_p)
+            fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
+        Attribute a;
+        a.name = readName();
+        skipSpace();
+        if (atEnd() || *m_p != '=')
+            fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
+        ++m_p;
+        skipSpace();
+        if (atEnd() || (*m_p != '"' && *m_p != '\''))
+            fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
+        const unsigned char quote = *m_p++;
+        const void *close = std::memchr(m_p, quote, size_t(m_end - m_p));
+        if (!close)
+            fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
+                 QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
+        a.at = m_p;
+        a.raw = QByteArrayView(m_p, static_cast<const unsigned char *>(close) - m_p);
+        m_p = static_cast<const unsigned char *>(close) + 1;
+        onAttribute(a);
+    }
+}
+
+void Reader::skipContent(QByteArrayView name)
+{
+    // Open elements, innermost last: each end tag must close the innermost one.
+    std::vector<QByteArrayView> open{name};
+    const unsigned char *start = m_p;
+    while (!open.empty()) {
+        const void *lt = std::memchr(m_p, '<', size_t(m_end - m_p));
+        if (!lt)
+            fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(open.back())));
+        m_p = static_cast<const unsigned char *>(lt);
+        if (startsWith("</")) {
+            const unsigned char *tag = m_p;
+            m_p += 2;
+            const QByteArrayView end = readName();
+            if (end != open.back())
+                fail(tag, QStringLiteral("'%1'의 끝 태그가 있어야 할 곳에 '%2'의 끝 태그가 있습니다.")
+                              .arg(shown(open.back()), shown(end)));
+            skipSpace();
+            if (atEnd() || *m_p != '>')
+                fail(m_p, QStringLiteral("끝 태그가 '>'로 끝나지 않습니다."));
+            ++m_p;
+            open.pop_back();
+        } else if (startsWith("<!--")) {
+            skipPast("-->", QStringLiteral("주석"));
+        } else if (startsWith("<![CDATA[")) {
+            skipPast("]]>", QStringLiteral("CDATA 구역"));
+        } else if (startsWith("<?")) {
+            skipPast("?>", QStringLiteral("처리 명령"));
+        } else if (startsWith("<!")) {
+            fail(m_p, QStringLiteral("알 수 없는 선언입니다."));
+        } else {
+            ++m_p;
+            const QByteArrayView child = readName();
+            if (!readAttributes([](const Attribute &) {}))
+                open.push_back(child);
+        }
+    }
+}
+
+template <typename F>
+void Reader::forChildren(QByteArrayView name, F &&onChild)
+{
+    const unsigned char *start = m_p;
+    for (;;) {
+        const void *lt = std::memchr(m_p, '<', size_t(m_end - m_p));
+        if (!lt)
+            fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(name)));
+        m_p = static_cast<const unsigned char *>(lt);
+        if (startsWith("</")) {
+            const unsigned char *tag = m_p;
+            m_p += 2;
+            const QByteArrayView end = readName();
+            if (end != name)
+                fail(tag, QStringLiteral("'%1'의 끝 태그가 있어야 할 곳에 '%2'의 끝 태그가 있습니다.")
+                              .arg(shown(name), shown(end)));
+            skipSpace();
+            if (atEnd() || *m_p != '>')
+                fail(m_p, QStringLiteral("끝 태그가 '>'로 끝나지 않습니다."));
+            ++m_p;
+            return;
+        }
+        if (startsWith("<!--")) {
+            skipPast("-->", QStringLiteral("주석"));
+        } else if (startsWith("<![CDATA[")) {
+            skipPast("]]>", QStringLiteral("CDATA 구역"));
+        } else if (startsWith("<?")) {
+            skipPast("?>", QStringLiteral("처리 명령"));
+        } else if (startsWith("<!")) {
+            fail(m_p, QStringLiteral("알 수 없는 선언입니다."));
+        } else {
+            const unsigned char *tag = m_p;
+            ++m_p;
+            onChild(readName(), tag);
+        }
+    }
+}
+
+void Reader::decodeValue(const Attribute &a, QByteArray &out) const
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
+    const unsigned char *end = p + a.raw.size();
+    bool plain = true;
+    for (const unsigned char *q = p; q < end; ++q) {
+        if (*q == '&' || *q == '<' || *q == '\r' || *q == '\n' || *q == '\t') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out = a.raw.toByteArray();
+        return;
+    }
+    out.clear();
+    out.reserve(a.raw.size());
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '<')
+            fail(p, QStringLiteral("속성 값 안에 '<'가 있습니다."));
+        if (c == '\r' || c == '\n' || c == '\t') {
+            // A line break or tab written as itself stands for a space in an attribute value.
+            out.append(' ');
+            p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c != '&') {
+            out.append(char(c));
+            ++p;
+            continue;
+        }
+        const unsigned char *semi = p + 1;
+        while (semi < end && semi - p <= 12 && *semi != ';')
+            ++semi;
+        if (semi >= end || *semi != ';')
+            fail(p, QStringLiteral("'&'로 시작하는 문자 참조가 ';'로 끝나지 않습니다."));
+        const QByteArrayView ref(p + 1, semi - p - 1);
+        char32_t cp = 0;
+        if (ref == "lt") cp = '<';
+        else if (ref == "gt") cp = '>';
+        else if (ref == "amp") cp = '&';
+        else if (ref == "apos") cp = '\'';
+        else if (ref == "quot") cp = '"';
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
+            if (digits.isEmpty())
+                fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
+            for (char d : digits) {
+                int v;
+                if (d >= '0' && d <= '9') v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+                else fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
+                cp = cp * (hex ? 16 : 10) + char32_t(v);
+                if (cp > 0x10FFFF)
+                    break;
+            }
+            const bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
+                || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+            if (!valid)
+                fail(p, QStringLiteral("문자 참조 '&%1;'은(는) XML 문자가 아닙니다.").arg(shown(ref)));
+        } else {
+            fail(p, QStringLiteral("알 수 없는 문자 참조 '&%1;'입니다.").arg(shown(ref)));
+        }
+        if (cp < 0x80) {
+            out.append(char(cp));
+        } else {
+            const QString s = QString::fromUcs4(&cp, 1);
+            out.append(m_utf8 ? s.toUtf8() : Cp949::encode(s));
+        }
+        p = semi + 1;
+    }
+}
+
+QByteArray Reader::decodedText(const Attribute &a) const
+{
+    QByteArray out;
+    decodeValue(a, out);
+    return out;
+}
+
+QByteArray Reader::toCodePage(const QByteArray &bytes) const
+{
+    if (!m_utf8)
+        return bytes;
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return Cp949::encode(QString::fromUtf8(bytes));
+    }
+    return bytes;
+}
+
+QString Reader::toString(const QByteArray &bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : Cp949::decode(bytes);
+}
+
+void Reader::readDeclaration()
+{
+    // At "<?xml": the pseudo-attributes tell the encoding.
+    const unsigned char *start = m_p;
+    m_p += 5;
+    const unsigned char *endDecl = m_p;
+    while (endDecl + 1 < m_end && !(endDecl[0] == '?' && endDecl[1] == '>'))
+        ++endDecl;
+    if (endDecl + 1 >= m_end)
+        fail(start, QStringLiteral("XML 선언이 끝나지 않았습니다."));
+    const unsigned char *stop = m_end;
+    m_end = endDecl; // read the pseudo-attributes as attributes up to "?>"
+    for (;;) {
+        skipSpace();
+        if (atEnd())
+            break;
+        Attribute a;
+        a.name = readName();
+        skipSpace();
+        if (atEnd() || *m_p != '=')
+            fail(m_p, QStringLiteral("XML 선언이 올바르지 않습니다."));
+        ++m_p;
+        skipSpace();
+        if (atEnd() || (*m_p != '"' && *m_p != '\''))
+            fail(m_p, QStringLiteral("XML 선언이 올바르지 않습니다."));
+        const unsigned char quote = *m_p++;
+        const void *close = std::memchr(m_p, quote, size_t(m_end - m_p));
+        if (!close)
+            fail(m_p, QStringLiteral("XML 선언이 올바르지 않습니다."));
+        a.raw = QByteArrayView(m_p, static_cast<const unsigned char *>(close) - m_p);
+        a.at = m_p;
+        m_p = static_cast<const unsigned char *>(close) + 1;
+        if (a.name == "encoding") {
+            static constexpr const char *kKorean[] = {"windows-949", "cp949", "x-windows-949",
+                                                       "euc-kr", "ks_c_5601-1987", "uhc"};
+            const QByteArrayView e = a.raw;
+            if (e.compare("utf-8", Qt::CaseInsensitive) == 0 || e.compare("utf8", Qt::CaseInsensitive) == 0) {
+                m_utf8 = true;
+            } else {
+                bool known = false;
+                for (const char *k : kKorean)
+                    known = known || e.compare(QByteArrayView(k), Qt::CaseInsensitive) == 0;
+                if (!known)
+                    fail(a.at, QStringLiteral("인코딩 '%1'은(는) 읽을 수 없습니다.").arg(shown(e)));
+                if (m_utf8)
+                    fail(a.at, QStringLiteral("UTF-8 표시가 있는 파일의 인코딩이 '%1'입니다.").arg(shown(e)));
+            }
+        }
+    }
+    m_end = stop;
+    m_p = endDecl + 2;
+}
+
+RecordSet Reader::run()
+{
+    if (m_end - m_p >= 3 && m_p[0] == 0xEF && m_p[1] == 0xBB && m_p[2] == 0xBF) {
+        m_utf8 = true;
+        m_p += 3;
+    } else if (m_end - m_p >= 2 && ((m_p[0] == 0xFF && m_p[1] == 0xFE) || (m_p[0] == 0xFE && m_p[1] == 0xFF))) {
+        fail(m_p, QStringLiteral("UTF-16으로 쓴 파일은 읽을 수 없습니다."));
+    }
+    if (startsWith("<?xml") && m_end - m_p > 5 && isSpace(m_p[5]))
+        readDeclaration();
+    if (!skipMisc(true)) {
+        fail(m_p, m_begin == m_end ? QStringLiteral("파일이 비어 있습니다.")
+                                   : QStringLiteral("XML 요소가 하나도 없습니다."));
+    }
+    if (*m_p != '<')
+        fail(m_p, QStringLiteral("XML 문서가 아닙니다."));
+    const unsigned char *rootAt = m_p;
+    ++m_p;
+    const QByteArrayView root = readName();
+    if (root != "DATAPACKET")
+        fail(rootAt, QStringLiteral("최상위 요소가 DATAPACKET이 아니라 '%1'입니다.").arg(shown(root)));
+    const bool closed = readAttributes([](const Attribute &) {});
+    if (!closed) {
+        forChildren(root, [&](QByteArrayView name, const unsigned char *tag) {
+            if (name == "METADATA") {
+                if (m_haveMetadata)
+                    fail(tag, QStringLiteral("METADATA가 두 번 있습니다."));
+                readMetadata();
+                m_haveMetadata = true;
+            } else if (name == "ROWDATA") {
+                if (!m_haveMetadata)
+                    fail(tag, QStringLiteral("ROWDATA가 METADATA보다 앞에 있습니다."));
+                if (m_rowDataAt)
+                    fail(tag, QStringLiteral("ROWDATA가 두 번 있습니다."));
+                m_rowDataAt = tag;
+                readRowData();
+            } else if (!readAttributes([](const Attribute &) {})) {
+                skipContent(name);
+            }
+        });
+    }
+    if (!m_haveMetadata)
+        fail(m_p, QStringLiteral("METADATA(필드 목록)가 없습니다."));
+    if (skipMisc(false))
+        fail(m_p, QStringLiteral("DATAPACKET 뒤에 다른 내용이 있습니다."));
+    return build();
+}
+
+void Reader::readMetadata()
+{
+    if (readAttributes([](const Attribute &) {}))
+        return;
+    forChildren("METADATA", [&](QByteArrayView name, const unsigned char *) {
+        if (name == "FIELDS") {
+            if (readAttributes([](const Attribute &) {}))
+                return;
+            forChildren("FIELDS", [&](QByteArrayView child, const unsigned char *) {
+                if (child == "FIELD")
+                    readField();
+                else if (!readAttributes([](const Attribute &) {}))
+                    skipContent(child);
+            });
+        } else if (name == "PARAMS") {
+            readParams();
+        } else if (!readAttributes([](const Attribute &) {})) {
+            skipContent(name);
+        }
+    });
+}
+
+void Reader::readField()
+{
+    const unsigned char *at = m_p;
+    std::optional<Attribute> attrname, fieldtype, width, subtype;
+    const bool closed = readAttributes([&](const Attribute &a) {
+        if (a.name.compare("attrname", Qt::CaseInsensitive) == 0) attrname = a;
+        else if (a.name.compare("fieldtype", Qt::CaseInsensitive) == 0) fieldtype = a;
+        else if (a.name.compare("WIDTH", Qt::CaseInsensitive) == 0) width = a;
+        else if (a.name.compare("SUBTYPE", Qt::CaseInsensitive) == 0) subtype = a;
+    });
+    if (!attrname)
+        fail(at, QStringLiteral("FIELD에 attrname(필드 이름)이 없습니다."));
+    if (!fieldtype)
+        fail(at, QStringLiteral("필드 '%1'에 fieldtype(형식)이 없습니다.").arg(shown(attrname->raw)));
+    if (int(m_fields.size()) >= kMaxFields)
+        fail(at, QStringLiteral("필드가 %1개를 넘습니다.").arg(kMaxFields));
+
+    FieldInfo info;
+    info.rawName = decodedText(*attrname);
+    info.def.name = toString(info.rawName);
+    const QByteArray type = decodedText(*fieldtype);
+    const QByteArray sub = subtype ? decodedText(*subtype) : QByteArray();
+    if (width) {
+        const auto w = RecordSet::parseInteger(decodedText(*width));
+        if (!w || *w < 0 || *w > 0x7fffffff)
+            fail(width->at, QStringLiteral("필드 '%1'의 WIDTH '%2'이(가) 올바르지 않습니다.")
+                                .arg(info.def.name, shown(width->raw)));
+        info.def.width = int(*w);
+    }
+    if (type == "i2") {
+        info.def.type = FieldType::SmallInt;
+    } else if (type == "i4") {
+        info.def.type = FieldType::Integer;
+    } else if (type == "string") {
+        info.def.type = FieldType::String;
+    } else if (type == "bin.hex" && sub == "Text") {
+        info.def.type = FieldType::Memo;
+    } else if (type == "bin.hex" && sub == "Binary") {
+        info.def.type = FieldType::Blob;
+    } else if (type == "bin.hex" && sub == "Graphics") {
+        info.def.type = FieldType::Graphic;
+    } else if (type == "bin.hex" || isTextType(type)) {
+        info.def.type = FieldType::Other;
+        info.def.packetType = type;
+        info.def.subtype = sub;
+    } else {
+        fail(fieldtype->at, QStringLiteral("필드 '%1'의 형식 '%2'은(는) 읽을 수 없습니다.")
+                                .arg(info.def.name, shown(fieldtype->raw)));
+    }
+    if (info.def.type != FieldType::String && info.def.type != FieldType::Other)
+        info.def.width = 0;
+    for (const FieldInfo &f : m_fields) {
+        if (f.def.name.compare(info.def.name, Qt::CaseInsensitive) == 0)
+            fail(at, QStringLiteral("필드 '%1'이(가) 두 번 정의되어 있습니다.").arg(info.def.name));
+    }
+    m_fields.push_back(std::move(info));
+    if (!closed)
+        skipContent("FIELD");
+}
+
+void Reader::readParams()
+{
+    const bool closed = readAttributes([&](const Attribute &a) {
+        if (a.name == "CHANGE_LOG") {
+            m_changeLog = decodedText(a);
+            m_changeLogAt = a.at;
+        }
+    });
+    if (!closed)
+        skipContent("PARAMS");
+}
+
+void Reader::readRowData()
+{
+    if (m_haveMetadata && m_byName.empty()) {
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            m_byName.emplace(std::string_view(m_fields[size_t(i)].rawName.constData(),
+                                              size_t(m_fields[size_t(i)].rawName.size())),
+                             i);
+    }
+    if (readAttributes([](const Attribute &) {}))
+        return;
+    forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
+        if (name == "ROW") {
+            m_cells += qint64(m_fields.size()) + 1;
+            if (m_cells > m_maxCells)
+                fail(tag, QStringLiteral("빈 레코드가 지나치게 많습니다."));
+            readRow();
+        } else if (!readAttributes([](const Attribute &) {})) {
+            skipContent(name);
+        }
+    });
+}
+
+int Reader::fieldFor(QByteArrayView name)
+{
+    const int n = int(m_fields.size());
+    if (m_hint < n) {
+        const QByteArray &h = m_fields[size_t(m_hint)].rawName;
+        if (h.size() == name.size() && std::memcmp(h.constData(), name.data(), size_t(name.size())) == 0)
+            return m_hint++;
+    }
+    const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
+    if (it == m_byName.end())
+        return -1;
+    m_hint = it->second + 1;
+    return it->second;
+}
+
+void Reader::readRow()
+{
+    RawRow row;
+    row.values.resize(m_fields.size());
+    m_hint = 0;
+    const bool closed = readAttributes([&](const Attribute &a) {
+        const int f = fieldFor(a.name);
+        if (f < 0) {
+            if (a.name == "RowState") {
+                const auto s = RecordSet::parseInteger(decodedText(a));
+                if (!s || *s < 0 || *s > 0xffff)
+                    fail(a.at, QStringLiteral("RowState '%1'이(가) 숫자가 아닙니다.").arg(shown(a.raw)));
+                row.state = int(*s);
+                m_anyState = m_anyState || row.state != 0;
+            }
+            return; // attributes of no field are not data
+        }
+        if (!std::holds_alternative<std::monostate>(row.values[size_t(f)]))
+            fail(reinterpret_cast<const unsigned char *>(a.name.data()),
+                 QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
+        row.values[size_t(f)] = readValue(f, a);
+    });
+    if (!closed)
+        skipContent("ROW");
+    m_rows.push_back(std::move(row));
+}
+
+Value Reader::readValue(int field, const Attribute &a)
+{
+    const FieldDef &def = m_fields[size_t(field)].def;
+    QByteArray bytes;
+    decodeValue(a, bytes);
+    if (def.isInteger()) {
+        const auto n = RecordSet::parseInteger(bytes);
+        if (!n)
+            fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(bytes)));
+        const qint64 lo = def.type == FieldType::SmallInt ? -32768 : qint64(INT32_MIN);
+        const qint64 hi = def.type == FieldType::SmallInt ? 32767 : qint64(INT32_MAX);
+        if (*n < lo || *n > hi)
+            fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
+        return *n;
+    }
+    if (def.isBinHex()) {
+        auto decoded = Base64::decode(bytes);
+        if (!decoded)
+            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
+        return std::move(*decoded);
+    }
+    return toCodePage(bytes);
+}
+
+RecordSet Reader::build()
+{
+    QList<FieldDef> defs;
+    defs.reserve(qsizetype(m_fields.size()));
+    for (const FieldInfo &f : m_fields)
+        defs.append(f.def);
+    RecordSet set(std::move(defs));
+    const int n = int(m_rows.size());
+    set.reserveStored(n);
+
+    if (!m_anyState && m_changeLog.trimmed().isEmpty()) {
+        for (RawRow &r : m_rows)
+            set.appendStored(std::move(r.values));
+        set.first();
+        return set;
+    }
+
+    std::vector<int> successor(size_t(n), -1);
+    std::vector<char> hasPredecessor(size_t(n), 0);
+    const QList<QByteArray> numbers = m_changeLog.simplified().split(' ');
+    if (!m_changeLog.trimmed().isEmpty()) {
+        if (numbers.size() % 3 != 0)
+            fail(m_changeLogAt, QStringLiteral("CHANGE_LOG의 숫자가 세 개씩 짝지어지지 않습니다."));
+        for (qsizetype i = 0; i < numbers.size(); i += 3) {
+            const auto rec = RecordSet::parseInteger(numbers[i]);
+            const auto prev = RecordSet::parseInteger(numbers[i + 1]);
+            const auto flags = RecordSet::parseInteger(numbers[i + 2]);
+            if (!rec || !prev || !flags || *rec < 1 || *rec > n || *prev < 0 || *prev > n || *prev == *rec)
+                fail(m_changeLogAt, QStringLiteral("CHANGE_LOG의 %1번째 항목이 이 패킷의 레코드를 가리키지 않습니다.")
+                                        .arg(i / 3 + 1));
+            RawRow &row = m_rows[size_t(*rec - 1)];
+            if (row.state == 0)
+                row.state = int(*flags);
+            if (*prev > 0) {
+                const size_t p = size_t(*prev - 1);
+                if (successor[p] != -1 && successor[p] != int(*rec - 1))
+                    fail(m_changeLogAt, QStringLiteral("CHANGE_LOG에서 레코드 %1이(가) 두 번 바뀝니다.").arg(*prev));
+                successor[p] = int(*rec - 1);
+                hasPredecessor[size_t(*rec - 1)] = 1;
+            }
+        }
+    } else {
+        // No log: a modified row replaces the nearest earlier original not yet replaced.
+        std::vector<int> openOriginals;
+        for (int i = 0; i < n; ++i) {
+            const int s = m_rows[size_t(i)].state;
+            if ((s & kRowModified) && !openOriginals.empty()) {
+                const int p = openOriginals.back();
+                openOriginals.pop_back();
+                successor[size_t(p)] = i;
+                hasPredecessor[size_t(i)] = 1;
+            } else if (s & kRowOriginal) {
+                openOriginals.push_back(i);
+            }
+        }
+    }
+
+    std::vector<char> visited(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        if (hasPredecessor[size_t(i)])
+            continue;
+        std::vector<Value> values = std::move(m_rows[size_t(i)].values);
+        visited[size_t(i)] = 1;
+        int lastState = m_rows[size_t(i)].state;
+        for (int j = successor[size_t(i)]; j != -1; j = successor[size_t(j)]) {
+            if (visited[size_t(j)])
+                fail(m_changeLogAt, QStringLiteral("CHANGE_LOG가 돌고 돕니다."));
+            visited[size_t(j)] = 1;
+            RawRow &later = m_rows[size_t(j)];
+            for (size_t f = 0; f < values.size(); ++f) {
+                if (!std::holds_alternative<std::monostate>(later.values[f]))
+                    values[f] = std::move(later.values[f]);
+            }
+            lastState = later.state;
+        }
+        if (!(lastState & kRowDeleted))
+            set.appendStored(std::move(values));
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!visited[size_t(i)])
+            fail(m_changeLogAt ? m_changeLogAt : m_rowDataAt, QStringLiteral("CHANGE_LOG가 돌고 돕니다."));
+    }
+    set.first();
+    return set;
+}
+
+} // namespace
+
+namespace DataPacket {
+
+QByteArray write(const RecordSet &set)
+{
+    const QList<FieldDef> &fields = set.fields();
+    std::vector<QByteArray> names;
+    names.reserve(size_t(fields.size()));
+    for (const FieldDef &f : fields)
+        names.push_back(attributeName(f));
+
+    qsizetype estimate = 256 + fields.size() * 64;
+    for (int r = 0; r < set.storedCount(); ++r) {
+        estimate += 16;
+        const auto &values = set.storedRecord(r).values;
+        for (size_t f = 0; f < values.size(); ++f) {
+            if (const auto *b = std::get_if<QByteArray>(&values[f]))
+                estimate += names[f].size() + 4 + (fields[qsizetype(f)].isBinHex() ? b->size() * 4 / 3 + 4 : b->size() + b->size() / 8);
+            else if (std::holds_alternative<qint64>(values[f]))
+                estimate += names[f].size() + 16;
+        }
+    }
+    QByteArray out;
+    out.reserve(estimate);
+    out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        out.append("<FIELD attrname=\"");
+        appendEscaped(out, names[size_t(i)]);
+        out.append('"');
+        appendFieldType(out, fields[i]);
+        out.append("/>");
+    }
+    out.append("</FIELDS></METADATA><ROWDATA>");
+    char number[24];
+    for (int r = 0; r < set.storedCount(); ++r) {
+        out.append("<ROW");
+        const auto &values = set.storedRecord(r).values;
+        for (size_t f = 0; f < values.size(); ++f) {
+            const Value &v = values[f];
+            if (std::holds_alternative<std::monostate>(v))
+                continue;
+            out.append(' ');
+            out.append(names[f]);
+            out.append("=\"");
+            if (const auto *i = std::get_if<qint64>(&v)) {
+                const int len = std::snprintf(number, sizeof number, "%lld", static_cast<long long>(*i));
+                out.append(number, len);
+            } else {
+                const QByteArray &b = std::get<QByteArray>(v);
+                if (fields[qsizetype(f)].isBinHex())
+                    appendBase64(out, b);
+                else
+                    appendEscaped(out, b);
+            }
+            out.append('"');
+        }
+        out.append("/>");
+    }
+    out.append("</ROWDATA></DATAPACKET>");
+    return out;
+}
+
+void read(QByteArrayView packet, RecordSet &into)
+{
+    into = read(packet);
+}
+
+RecordSet read(QByteArrayView packet)
+{
+    Reader reader(packet);
+    return reader.run();
+}
+
+} // namespace DataPacket

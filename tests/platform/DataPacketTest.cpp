@@ -1,0 +1,395 @@
+#include "AnswerSheet.h"
+#include "Cp949.h"
+#include "DataPacket.h"
+#include "MaruError.h"
+#include "RecordSet.h"
+#include "TestSupport.h"
+
+namespace {
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">";
+
+QByteArray answerFields()
+{
+    QByteArray f = "<METADATA><FIELDS><FIELD attrname=\"USER_ID\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                   "<FIELD attrname=\"NType\" fieldtype=\"i2\"/>";
+    for (int c = 1; c <= 21; ++c)
+        f += "<FIELD attrname=\"L" + QByteArray::number(c) + "\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>";
+    f += "<FIELD attrname=\"LText\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+         "<FIELD attrname=\"LImage\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+         "<FIELD attrname=\"LImageType\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA>";
+    return f;
+}
+
+const QByteArray kCorrectionFields =
+    "<METADATA><FIELDS>"
+    "<FIELD attrname=\"Top\" fieldtype=\"i4\"/><FIELD attrname=\"Left\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"Right\" fieldtype=\"i4\"/><FIELD attrname=\"Bottom\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"FontSize\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"FontName\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"FontColor\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"Strings\" fieldtype=\"string\" WIDTH=\"255\"/>"
+    "<FIELD attrname=\"DrawTool\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"Image\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+    "<FIELD attrname=\"ImageType\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"M1\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+    "<FIELD attrname=\"M2\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+    "<FIELD attrname=\"NType\" fieldtype=\"i4\"/><FIELD attrname=\"Key\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"PAGE\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"p1\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"p2\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"p3\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"p4\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"p5\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"p6\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"p7\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"p8\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"p9\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"reportPoint\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "</FIELDS></METADATA>";
+
+// A small correction set: one mark, its page record, a summary record.
+RecordSet smallCorrection()
+{
+    RecordSet rs(FieldLists::correction());
+    rs.append();
+    rs.field(u"NType").setInteger(1);
+    rs.field(u"Top").setInteger(10);
+    rs.field(u"Left").setInteger(-5);
+    rs.field(u"Bottom").setInteger(40);
+    rs.field(u"Right").setInteger(300);
+    rs.field(u"FontSize").setInteger(12);
+    rs.field(u"FontName").setText(u8("굴림체"));
+    rs.field(u"FontColor").setInteger(255);
+    rs.field(u"Strings").setText(u8("똠햏∼\r\n\t\\\"&<>'"));
+    rs.field(u"DrawTool").setInteger(7);
+    rs.field(u"PAGE").setText(QStringLiteral("PAGE1"));
+    rs.field(u"Key").setInteger(123456789);
+    rs.field(u"reportPoint").setText(QString());
+    rs.post();
+    rs.append();
+    rs.field(u"PAGE").setText(QStringLiteral("PAGE1"));
+    rs.field(u"M2").setText(QString());
+    rs.post();
+    rs.append();
+    rs.field(u"M1").setText(u8("잘 썼어요\r\n"));
+    for (int i = 1; i <= 7; ++i)
+        rs.field(QStringLiteral("p%1").arg(i)).setText(QString::number(i * 5));
+    rs.field(u"p8").setText(QStringLiteral("FALSE"));
+    rs.post();
+    return rs;
+}
+
+// Every stored value of two sets is the same, null versus empty included.
+void expectSameData(const RecordSet &a, const RecordSet &b)
+{
+    ASSERT_EQ(a.fields(), b.fields());
+    ASSERT_EQ(a.storedCount(), b.storedCount());
+    for (int r = 0; r < a.storedCount(); ++r)
+        EXPECT_TRUE(a.storedRecord(r).values == b.storedRecord(r).values) << "record " << r;
+}
+
+QString readError(QByteArrayView packet)
+{
+    try {
+        DataPacket::read(packet);
+    } catch (const MaruError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+} // namespace
+
+TEST(DataPacketWrite, ExactBytesOfAnswerSheetsOfEachKind)
+{
+    // Kind 1: the grid's columns.
+    RecordSet grid(FieldLists::answerSheet());
+    grid.append();
+    grid.field(u"USER_ID").setText(QStringLiteral("s01"));
+    grid.field(u"NType").setInteger(1);
+    grid.field(u"L1").setText(u8("가\r\n"));
+    for (int c = 2; c <= 21; ++c)
+        grid.field(QStringLiteral("L%1").arg(c)).setText(QStringLiteral(" \r\n"));
+    grid.post();
+    QByteArray row = "<ROW USER_ID=\"s01\" NType=\"1\" L1=\"sKENCg==\"";
+    for (int c = 2; c <= 21; ++c)
+        row += " L" + QByteArray::number(c) + "=\"IA0K\"";
+    row += "/>";
+    EXPECT_EQ(DataPacket::write(grid),
+              kDeclaration + answerFields() + "<ROWDATA>" + row + "</ROWDATA></DATAPACKET>");
+
+    // Kind 2: the page's text; an id with characters that need references.
+    RecordSet text(FieldLists::answerSheet());
+    AnswerSheet::appendTextSheet(text, QStringLiteral("a&b<\"'>"), u8("첫째 줄\r\n둘째 줄\r\n"));
+    EXPECT_EQ(DataPacket::write(text),
+              kDeclaration + answerFields()
+                  + "<ROWDATA><ROW USER_ID=\"a&amp;b&lt;&quot;&apos;&gt;\" NType=\"2\" "
+                    "LText=\"w7nCsCDB2Q0KtdHCsCDB2Q0K\"/></ROWDATA></DATAPACKET>");
+
+    // Kind 3: two scanned pages; no record of the set at all still writes the frame.
+    RecordSet scan(FieldLists::answerSheet());
+    for (int i = 0; i < 2; ++i) {
+        scan.append();
+        scan.field(u"NType").setInteger(3);
+        scan.field(u"LImage").setBytes(QByteArray("\xff\xd8\xff\xd9", 4));
+        scan.field(u"LImageType").setText(QStringLiteral("JPG"));
+        scan.post();
+    }
+    const QByteArray page = "<ROW NType=\"3\" LImage=\"/9j/2Q==\" LImageType=\"JPG\"/>";
+    EXPECT_EQ(DataPacket::write(scan),
+              kDeclaration + answerFields() + "<ROWDATA>" + page + page + "</ROWDATA></DATAPACKET>");
+    scan.emptyDataSet();
+    EXPECT_EQ(DataPacket::write(scan), kDeclaration + answerFields() + "<ROWDATA></ROWDATA></DATAPACKET>");
+}
+
+TEST(DataPacketWrite, ExactBytesOfACorrectionSet)
+{
+    const QByteArray rows =
+        "<ROWDATA>"
+        "<ROW Top=\"10\" Left=\"-5\" Right=\"300\" Bottom=\"40\" FontSize=\"12\" FontName=\"\xb1\xbc\xb8\xb2\xc3\xbc\" "
+        "FontColor=\"255\" Strings=\"\x8c\x63\xc1\x64\xa1\xad&#013;&#010;&#009;&#092;&quot;&amp;&lt;&gt;&apos;\" "
+        "DrawTool=\"7\" NType=\"1\" Key=\"123456789\" PAGE=\"PAGE1\" reportPoint=\"\"/>"
+        "<ROW M2=\"\" PAGE=\"PAGE1\"/>"
+        "<ROW M1=\"wN8gvei+7r/kDQo=\" p1=\"5\" p2=\"10\" p3=\"15\" p4=\"20\" p5=\"25\" p6=\"30\" p7=\"35\" p8=\"FALSE\"/>"
+        "</ROWDATA></DATAPACKET>";
+    EXPECT_EQ(DataPacket::write(smallCorrection()), kDeclaration + kCorrectionFields + rows);
+}
+
+TEST(DataPacketWrite, RangeAndIndexDoNotChangeWhatIsWritten)
+{
+    RecordSet rs = smallCorrection();
+    const QByteArray plain = DataPacket::write(rs);
+    rs.setIndexField(QStringLiteral("PAGE"));
+    rs.setRange(QStringLiteral("PAGE1"));
+    EXPECT_EQ(DataPacket::write(rs), plain);
+}
+
+TEST(DataPacketRead, RoundTripsKeepEveryValue)
+{
+    RecordSet tricky(FieldLists::correction());
+    const QString texts[] = {
+        u8("똠햏∼"), QStringLiteral("\r\n"), QStringLiteral("a\tb\\c"), QStringLiteral("\"quoted\" & 'single'"),
+        QStringLiteral("<tag>&amp;</tag>"), QString(), QStringLiteral("  leading and trailing  "),
+        QStringLiteral("\r"), QStringLiteral("\n\n"), u8("￦1,000"),
+    };
+    for (const QString &t : texts) {
+        tricky.append();
+        tricky.field(u"Strings").setText(t);
+        tricky.field(u"M2").setText(t);
+        tricky.field(u"PAGE").setText(t.left(10));
+        tricky.post();
+    }
+    tricky.append(); // all null
+    tricky.post();
+    tricky.append();
+    tricky.field(u"Image").setBytes(QByteArray());
+    tricky.field(u"Top").setInteger(-2147483647 - 1);
+    tricky.field(u"Key").setInteger(2147483647);
+    tricky.post();
+    tricky.append();
+    QByteArray allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes.append(char(i));
+    tricky.field(u"Image").setBytes(allBytes);
+    tricky.post();
+
+    const RecordSet sets[] = {smallCorrection(), tricky, RecordSet(FieldLists::answerSheet())};
+    for (const RecordSet &original : sets) {
+        const QByteArray packet = DataPacket::write(original);
+        const RecordSet back = DataPacket::read(packet);
+        expectSameData(original, back);
+        EXPECT_EQ(DataPacket::write(back), packet);
+    }
+
+    RecordSet back = DataPacket::read(DataPacket::write(tricky));
+    back.moveTo(0);
+    EXPECT_EQ(back.field(u"Strings").asText(), u8("똠햏∼"));
+    back.moveTo(5);
+    EXPECT_FALSE(back.field(u"M2").isNull()) << "an empty memo stays empty, not null";
+    back.moveTo(10);
+    EXPECT_TRUE(back.field(u"M2").isNull());
+}
+
+TEST(DataPacketRead, ReplacesDefinitionOnlyWhenThePacketIsGood)
+{
+    RecordSet target(FieldLists::correction());
+    DataPacket::read(DataPacket::write(smallCorrection()), target);
+    EXPECT_EQ(target.recordCount(), 3);
+    EXPECT_EQ(target.recNo(), 0);
+
+    const QByteArray answer = DataPacket::write(RecordSet(FieldLists::answerSheet()));
+    EXPECT_THROW(DataPacket::read(answer.left(answer.size() - 3), target), MaruError);
+    EXPECT_EQ(target.fields(), FieldLists::correction()) << "a bad packet changed the set";
+    EXPECT_EQ(target.recordCount(), 3);
+
+    DataPacket::read(answer, target);
+    EXPECT_EQ(target.fields(), FieldLists::answerSheet());
+    EXPECT_TRUE(target.isEmpty());
+}
+
+TEST(DataPacketRead, PacketsOfOtherWriters)
+{
+    // UTF-8, line breaks and comments between elements, PARAMS, types and attributes the
+    // system does not use, single quotes, character references of every form.
+    const QByteArray packet =
+        "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<!-- saved elsewhere -->\r\n"
+        "<DATAPACKET Version=\"2.0\">\r\n"
+        "  <METADATA>\r\n"
+        "    <FIELDS>\r\n"
+        "      <FIELD attrname=\"USER_ID\" fieldtype=\"string\" WIDTH=\"20\" required=\"true\"/>\r\n"
+        "      <FIELD attrname=\"NType\" fieldtype=\"i2\" readonly=\"true\"/>\r\n"
+        "      <FIELD attrname=\"Name\" fieldtype=\"string.uni\" WIDTH=\"40\"/>\r\n"
+        "      <FIELD attrname=\"Score\" fieldtype=\"r8\"/>\r\n"
+        "      <FIELD attrname=\"Done\" fieldtype=\"boolean\"/>\r\n"
+        "      <FIELD attrname=\"Day\" fieldtype=\"date\"/>\r\n"
+        "      <FIELD attrname=\"At\" fieldtype=\"dateTime\"/>\r\n"
+        "      <FIELD attrname=\"Money\" fieldtype=\"fixed\" DECIMALS=\"4\" WIDTH=\"19\"/>\r\n"
+        "      <FIELD attrname=\"Big\" fieldtype=\"i8\"/>\r\n"
+        "      <FIELD attrname=\"LText\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>\r\n"
+        "    </FIELDS>\r\n"
+        "    <PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1042\"/>\r\n"
+        "  </METADATA>\r\n"
+        "  <ROWDATA>\r\n"
+        "    <ROW USER_ID='&#xC11C;&#50872;&lt;1&gt;' NType=\"2\" Name=\"\xeb\x98\xa0 \xf0\x9f\x98\x80\" "
+        "Score=\"3.25\" Done=\"TRUE\" Day=\"20240301\" At=\"20240301T10:20:30000\" Money=\"12.5\" "
+        "Big=\"9007199254740993\" LText=\"jGPBZA==\"/>\r\n"
+        "  </ROWDATA>\r\n"
+        "</DATAPACKET>\r\n";
+    RecordSet rs = DataPacket::read(packet);
+    ASSERT_EQ(rs.fieldCount(), 10);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.field(u"USER_ID").asText(), u8("서울<1>"));
+    EXPECT_EQ(rs.field(u"NType").asInteger(), 2);
+    EXPECT_EQ(rs.field(u"Name").asText(), u8("똠 ?")) << "a character outside the code page becomes ?";
+    EXPECT_EQ(rs.field(u"Score").asText(), QStringLiteral("3.25"));
+    EXPECT_EQ(rs.field(u"Done").asText(), QStringLiteral("TRUE"));
+    EXPECT_EQ(rs.field(u"At").asText(), QStringLiteral("20240301T10:20:30000"));
+    EXPECT_EQ(rs.field(u"Big").asInteger(), 9007199254740993LL);
+    EXPECT_EQ(rs.field(u"LText").asText(), u8("똠햏")) << "memo bytes are not re-coded";
+    EXPECT_EQ(rs.fields()[2].packetType, QByteArray("string.uni"));
+    EXPECT_EQ(rs.fields()[7].width, 19);
+
+    // Written again in this system's form, the foreign types survive.
+    const RecordSet again = DataPacket::read(DataPacket::write(rs));
+    expectSameData(rs, again);
+}
+
+TEST(DataPacketRead, LiteralBreaksInAttributesAreSpaces)
+{
+    const QByteArray packet = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"PAGE\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA>"
+          "<ROWDATA><ROW PAGE=\"a\r\nb\tc\nd\"/></ROWDATA></DATAPACKET>";
+    RecordSet rs = DataPacket::read(packet);
+    EXPECT_EQ(rs.field(u"PAGE").asText(), QStringLiteral("a b c d"));
+}
+
+TEST(DataPacketRead, ChangeLogYieldsTheCurrentRecords)
+{
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"PAGE\" fieldtype=\"string\" WIDTH=\"20\"/>"
+          "<FIELD attrname=\"Key\" fieldtype=\"i4\"/></FIELDS>";
+    struct Case {
+        const char *name;
+        QByteArray params;
+        QByteArray rows;
+        QStringList expected; // PAGE:Key of the records, in order
+    };
+    const Case cases[] = {
+        {"inserted rows are plain records", "<PARAMS CHANGE_LOG=\"1 0 4 2 0 4\"/>",
+         "<ROW RowState=\"4\" PAGE=\"A\" Key=\"1\"/><ROW RowState=\"4\" PAGE=\"B\" Key=\"2\"/>", {"A:1", "B:2"}},
+        {"a modified record keeps its place and its unchanged values", "<PARAMS CHANGE_LOG=\"3 1 8\"/>",
+         "<ROW RowState=\"1\" PAGE=\"A\" Key=\"1\"/><ROW PAGE=\"B\" Key=\"2\"/><ROW RowState=\"8\" Key=\"9\"/>",
+         {"A:9", "B:2"}},
+        {"a record modified twice", "<PARAMS CHANGE_LOG=\"2 1 8 3 2 8\"/>",
+         "<ROW RowState=\"1\" PAGE=\"A\" Key=\"1\"/><ROW RowState=\"8\" PAGE=\"X\"/><ROW RowState=\"8\" Key=\"5\"/>",
+         {"X:5"}},
+        {"deleted rows and deleted originals go", "<PARAMS CHANGE_LOG=\"2 0 2 4 3 2\"/>",
+         "<ROW PAGE=\"A\" Key=\"1\"/><ROW RowState=\"2\" PAGE=\"B\" Key=\"2\"/>"
+         "<ROW RowState=\"1\" PAGE=\"C\" Key=\"3\"/><ROW RowState=\"2\"/>",
+         {"A:1"}},
+        {"states without a log", "",
+         "<ROW RowState=\"1\" PAGE=\"A\" Key=\"1\"/><ROW RowState=\"8\" Key=\"7\"/><ROW RowState=\"3\" PAGE=\"D\"/>"
+         "<ROW RowState=\"4\" PAGE=\"N\" Key=\"4\"/>",
+         {"A:7", "N:4"}},
+        {"other params and no states", "<PARAMS LCID=\"1042\" CHANGE_LOG=\"\"/>",
+         "<ROW PAGE=\"A\" Key=\"1\"/>", {"A:1"}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray packet = head + c.params + "</METADATA><ROWDATA>" + c.rows + "</ROWDATA></DATAPACKET>";
+        RecordSet rs;
+        try {
+            rs = DataPacket::read(packet);
+        } catch (const MaruError &e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+            continue;
+        }
+        QStringList got;
+        for (rs.first(); !rs.eof(); rs.next())
+            got << rs.field(u"PAGE").asText() + u':' + rs.field(u"Key").asText();
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(rs.changeCount(), 0) << c.name;
+    }
+}
+
+TEST(DataPacketRead, MalformedPacketsGiveOneClearError)
+{
+    const QByteArray fields = "<METADATA><FIELDS><FIELD attrname=\"NType\" fieldtype=\"i2\"/>"
+                              "<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/></FIELDS>";
+    auto packet = [&](const QByteArray &params, const QByteArray &rows) {
+        return kDeclaration + fields + params + "</METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+    };
+    struct Case {
+        QByteArray input;
+        const char *expected; // part of the message
+    };
+    const Case cases[] = {
+        {"", "비어"},
+        {"just some words", "XML"},
+        {"<?xml version=\"1.0\"?><html><body/></html>", "html"},
+        {kDeclaration.left(kDeclaration.size() - 1), "끝"},
+        {kDeclaration + "<METADATA><FIELDS>", "끝나지"},
+        {kDeclaration + "</DATAPACKET>", "METADATA"},
+        {kDeclaration + "<ROWDATA/><METADATA/></DATAPACKET>", "ROWDATA"},
+        {kDeclaration + "<METADATA><FIELDS><FIELD attrname=\"Kids\" fieldtype=\"nested\"/></FIELDS></METADATA>"
+                        "</DATAPACKET>", "nested"},
+        {kDeclaration + "<METADATA><FIELDS><FIELD fieldtype=\"i4\"/></FIELDS></METADATA></DATAPACKET>", "attrname"},
+        {kDeclaration + "<METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"a\" "
+                        "fieldtype=\"i4\"/></FIELDS></METADATA></DATAPACKET>", "두 번"},
+        {kDeclaration + "<METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"x\"/></FIELDS>"
+                        "</METADATA></DATAPACKET>", "WIDTH"},
+        {packet("", "<ROW NType=\"abc\"/>"), "'NType'의 값 'abc'이(가) 정수가 아닙니다"},
+        {packet("", "<ROW NType=\"70000\"/>"), "범위"},
+        {packet("", "<ROW M=\"!!!notbase64\"/>"), "Base64"},
+        {packet("", "<ROW NType=\"1\" NType=\"2\"/>"), "두 번"},
+        {packet("", "<ROW M=\"a<b\"/>"), "'<'"},
+        {packet("", "<ROW M=\"&nbsp;\"/>"), "nbsp"},
+        {packet("", "<ROW M=\"&#0;\"/>"), "XML 문자"},
+        {packet("", "<ROW M=\"&amp\"/>"), "';'"},
+        {packet("", "<ROW NType=1/>"), "따옴표"},
+        {packet("", "<ROW NType=\"1\"></ROWDATA>"), "ROW"},
+        {packet("<PARAMS CHANGE_LOG=\"1 0\"/>", "<ROW/>"), "CHANGE_LOG"},
+        {packet("<PARAMS CHANGE_LOG=\"5 0 4\"/>", "<ROW/>"), "CHANGE_LOG"},
+        {packet("<PARAMS CHANGE_LOG=\"1 2 8 2 1 8\"/>", "<ROW/><ROW/>"), "CHANGE_LOG"},
+        {packet("", "") + "<extra/>", "뒤에"},
+        {"<!DOCTYPE x [<!ENTITY a \"b\">]><DATAPACKET/>", "DOCTYPE"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><DATAPACKET/>", "ISO-8859-1"},
+        {QByteArray("\xff\xfe<\0D\0", 6), "UTF-16"},
+    };
+    for (const Case &c : cases) {
+        const QString message = readError(c.input);
+        EXPECT_TRUE(message.contains(u8(c.expected))) << c.input.right(90).toStdString() << "\n  -> " << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("행"))) << "no place in: " << message.toStdString();
+    }
+    // The place is the line and column of the fault.
+    const QString where = readError(kDeclaration + "\n\n" + fields + "</METADATA><ROWDATA>\n  <ROW NType=\"x\"/>");
+    EXPECT_TRUE(where.contains(QStringLiteral("(4행 15열)"))) << where.toStdString();
+}
+
+TEST(DataPacketRead, EveryCutOfAGoodPacketIsRefused)
+{
+    // A download broken off anywhere must be an error, never a crash or a silently short set.
+    RecordSet rs = smallCorrection();
+    const QByteArray packet = DataPacket::write(rs);
+    for (qsizetype n = 0; n < packet.size(); ++n)
+        EXPECT_THROW(DataPacket::read(QByteArrayView(packet.constData(), n)), MaruError) << "cut at " << n;
+}
