@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+// The manuscript grid the pupil writes on: 22 columns and any number of rows (row 0 first).
+// Column 0 is the margin and never holds text, columns 1 … 20 are the writing cells and
+// column 21 is the hanging column, which holds nothing or one hanging mark.
+//
+// The cell stream is the reading order of the cells: row by row, columns 1 … 20, followed by
+// column 21 where it holds a mark. Editing in insert mode shifts this stream cell by cell.
+//
+// The grid also keeps its selected cell (the current cell); who moves it and what follows a
+// move is the cell editor's business (MarEditLogic).
+class ManuscriptGrid {
+public:
+    static constexpr int ColumnCount = 22;
+    static constexpr int MarginColumn = 0;
+    static constexpr int FirstColumn = 1;
+    static constexpr int LastWritingColumn = 20;
+    static constexpr int HangingColumn = 21;
+    static constexpr int DefaultRows = 21;
+
+    explicit ManuscriptGrid(int rows = DefaultRows);
+
+    int rowCount() const { return int(m_rows.size()); }
+    // Rows added are empty; rows removed lose their cells. At least one row stays.
+    void setRowCount(int rows);
+    // Grows to at least `rows` rows; never shrinks.
+    void growTo(int rows);
+    // Empties every cell; the row count stays.
+    void clear();
+
+    // Outside the grid a cell reads as empty and writing is ignored.
+    const QString &cell(int col, int row) const;
+    void setCell(int col, int row, const QString &text);
+
+    int col() const { return m_col; }
+    int row() const { return m_row; }
+    // Sets the selected cell as it is (the caller keeps it inside the grid).
+    void setCurrent(int col, int row);
+
+    // Shifts the cell stream from (col, row) to the end of the grid one cell forward and
+    // empties (col, row). A non-mark item reaching column 21 goes on to column 1 of the next
+    // row; rows are added so that no text is dropped.
+    void insertCell(int col, int row);
+    // Removes `count` cells of the stream starting at (col, row) and pulls all following text
+    // back by as many cells.
+    void deleteCells(int col, int row, int count = 1);
+    // The row-splitting step of Enter at (col, row): the grid gains one row, rows row+1 …
+    // move down one (row+1 becomes a copy of row), and row keeps only its columns 1 … col−1.
+    void splitRow(int col, int row);
+
+    // The position after (col, row) in the stream order of positions: column 21 is followed
+    // by column 1 of the next row.
+    static void advance(int &col, int &row);
+
+    // Texts of all non-empty cells in stream order, concatenated (what the pupil wrote, with
+    // the blanks left out).
+    QString streamText() const;
+
+    // Whether the cell may sit in the hanging column: ".", ",", "?" or "？".
+    static bool IsHangingMark(QStringView text);
+    // An empty cell: no text, or only blanks (a stored empty cell reads back as one space).
+    static bool isEmpty(QStringView text);
+
+private:
+    using Row = std::array<QString, ColumnCount>;
+    std::vector<QString> collect(int col, int row);
+    void write(int col, int row, std::vector<QString> &items);
+
+    std::vector<Row> m_rows;
+    int m_col = FirstColumn;
+    int m_row = 0;
+};
+
+// Number of code-page-949 bytes of a cell text: ASCII characters take one, every other
+// character two.
+int cellBytes(QStringView text);

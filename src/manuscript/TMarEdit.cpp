@@ -1,0 +1,210 @@
+#include "TMarEdit.h"
+
+#include "Guard.h"
+
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QList>
+#include <QPainter>
+
+TMarEdit::TMarEdit(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(23, 19);
+    QFont f(QStringLiteral("굴림체"));
+    f.setPixelSize(17);
+    setFont(f);
+    setCursor(Qt::IBeamCursor);
+
+    m_logic.onCellChanged = [this] {
+        emit cellChanged(m_logic.grid()->col(), m_logic.grid()->row());
+        update();
+    };
+    m_logic.onFocusRequest = [this] {
+        if (isVisible() && !hasFocus())
+            setFocus(Qt::OtherFocusReason);
+    };
+    // The platform input method serves the focus object only.
+    m_logic.requestImeCommit = [this] {
+        if (hasFocus())
+            QGuiApplication::inputMethod()->commit();
+    };
+    m_logic.requestImeReset = [this] {
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+    };
+}
+
+void TMarEdit::setGrid(ManuscriptGrid *grid)
+{
+    m_logic.setGrid(grid);
+    update();
+}
+
+void TMarEdit::selectCell(int col, int row)
+{
+    guarded([&] { m_logic.selectCell(col, row); });
+    afterInput();
+}
+
+void TMarEdit::finishComposition()
+{
+    guarded([&] { m_logic.finishComposition(); });
+    afterInput();
+}
+
+void TMarEdit::afterInput()
+{
+    update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    emit gridEdited();
+}
+
+bool TMarEdit::event(QEvent *event)
+{
+    // Tab is a control character like any other: swallowed, it does not move the focus.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// Key presses as the original box saw them: the navigation keys as key-down messages, all
+// else as character messages (Backspace 8, Enter 13, the key's text otherwise). A character
+// from 0x80 on that arrives as key text (a layout or an input method that sends no
+// composition) is taken like a committed syllable.
+void TMarEdit::keyPressEvent(QKeyEvent *event)
+{
+    using K = MarEditLogic::Key;
+    event->accept();
+    guarded([&] {
+        switch (event->key()) {
+        case Qt::Key_Left: m_logic.keyDown(K::Left); return;
+        case Qt::Key_Right: m_logic.keyDown(K::Right); return;
+        case Qt::Key_Up: m_logic.keyDown(K::Up); return;
+        case Qt::Key_Down: m_logic.keyDown(K::Down); return;
+        case Qt::Key_PageUp: m_logic.keyDown(K::PageUp); return;
+        case Qt::Key_PageDown: m_logic.keyDown(K::PageDown); return;
+        case Qt::Key_Insert: m_logic.keyDown(K::Insert); return;
+        case Qt::Key_Delete: m_logic.keyDown(K::Delete); return;
+        case Qt::Key_Backspace: m_logic.typeChar(8); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: m_logic.typeChar(13); return;
+        default: break;
+        }
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+        if ((ctrl != alt) || (mods & Qt::MetaModifier))
+            return; // shortcuts type nothing
+        for (char32_t ch : event->text().toUcs4()) {
+            if (ch < 0x80) {
+                m_logic.typeChar(ch);
+            } else if (isStorableChar(ch)) {
+                m_logic.finishComposition();
+                m_logic.imeEvent(QString(), QString::fromUcs4(&ch, 1));
+            }
+        }
+    });
+    afterInput();
+}
+
+void TMarEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    event->accept();
+    guarded([&] { m_logic.imeEvent(event->preeditString(), event->commitString()); });
+    afterInput();
+}
+
+void TMarEdit::focusOutEvent(QFocusEvent *event)
+{
+    // Qt asks the input method to commit before the focus moves; whatever is still shown is
+    // committed here, in the cell where it was composed.
+    if (m_logic.composing())
+        finishComposition();
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+QRect TMarEdit::caretRect() const
+{
+    const QFontMetrics fm(font());
+    const QString before = m_logic.boxText().left(m_logic.caret()) + m_logic.preedit();
+    const int x = 1 + fm.horizontalAdvance(before);
+    return QRect(x, 1, 1, height() - 2);
+}
+
+QVariant TMarEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect();
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return m_logic.caret();
+    case Qt::ImAnchorPosition:
+        return m_logic.hasSelection() ? (m_logic.caret() == m_logic.selectionStart()
+                                             ? m_logic.selectionStart() + m_logic.selectionLength()
+                                             : m_logic.selectionStart())
+                                      : m_logic.caret();
+    case Qt::ImSurroundingText:
+        return m_logic.boxText();
+    case Qt::ImCurrentSelection:
+        return m_logic.boxText().mid(m_logic.selectionStart(), m_logic.selectionLength());
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void TMarEdit::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    const QString &box = m_logic.boxText();
+    const int selStart = m_logic.selectionStart(), selLen = m_logic.selectionLength();
+    const QString before = box.left(selStart), selected = box.mid(selStart, selLen);
+    const QString after = box.mid(selStart + selLen);
+    const QString &preedit = m_logic.preedit();
+    const int baseline = (height() - fm.height()) / 2 + fm.ascent();
+    int x = 1;
+    auto draw = [&](const QString &text, bool highlight, bool underline) {
+        if (text.isEmpty())
+            return;
+        const int w = fm.horizontalAdvance(text);
+        if (highlight) {
+            p.fillRect(QRect(x, 0, w, height()), palette().color(QPalette::Highlight));
+            p.setPen(palette().color(QPalette::HighlightedText));
+        } else {
+            p.setPen(Qt::black);
+        }
+        p.drawText(x, baseline, text);
+        if (underline)
+            p.drawLine(x, height() - 2, x + w - 1, height() - 2);
+        x += w;
+    };
+    const bool caretAtStart = m_logic.caret() == selStart;
+    draw(before, false, false);
+    if (caretAtStart)
+        draw(preedit, false, true);
+    draw(selected, hasFocus(), false);
+    if (!caretAtStart)
+        draw(preedit, false, true);
+    draw(after, false, false);
+    if (hasFocus() && preedit.isEmpty())
+        p.fillRect(caretRect(), Qt::black);
+}
