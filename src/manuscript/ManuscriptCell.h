@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+// The manuscript paper: where every cell of a manuscript grid lies and how it is drawn.
+// The answer editor's grid and the page renderer both draw through this file, so what the
+// pupil sees and what the teacher corrects are the same picture.
+//
+// Rectangles follow the GDI rule: right and bottom are end-exclusive, a cell of column c and
+// row r covers the pixels [left, left + width) × [top, top + 29).
+namespace ManuscriptGeometry {
+
+inline constexpr int kColumnCount = 22;
+inline constexpr int kMarginColumn = 0;
+inline constexpr int kFirstWritingColumn = 1;
+inline constexpr int kLastWritingColumn = 20;
+inline constexpr int kHangingColumn = 21;
+inline constexpr int kWritingColumns = kLastWritingColumn - kFirstWritingColumn + 1;
+
+inline constexpr int kMarginWidth = 40;   // column 0
+inline constexpr int kCellSize = 29;      // every other column, and every row
+inline constexpr int kStripHeight = 3;    // blank strip under the boxes of a row
+inline constexpr int kRowsPerPage = 30;   // a page of a manuscript answer
+inline constexpr int kLabelEvery = 10;    // the margin shows the running count every 10 rows
+
+// Colours of the paper (0x00BBGGRR values of the system: 35583 and 13158600).
+inline constexpr QRgb kLabelColour = 0xFFFF8A00;   // orange margin counts
+inline constexpr QRgb kBoxColour = 0xFFC8C8C8;     // grey box outlines and frame
+
+// Font of the cell texts: 굴림체, 13 points for writing cells, 10 points for margin counts.
+inline constexpr int kCellTextPoints = 13;
+inline constexpr int kLabelPoints = 10;
+
+constexpr int columnWidth(int column)
+{
+    return column == kMarginColumn ? kMarginWidth : kCellSize;
+}
+
+// Left edge of a column, from the left edge of column 0.
+constexpr int columnLeft(int column)
+{
+    return column <= 0 ? 0 : kMarginWidth + (column - 1) * kCellSize;
+}
+
+// Width of all 22 columns side by side.
+constexpr int gridWidth()
+{
+    return columnLeft(kColumnCount);
+}
+
+// The cell of (column, row) when row topRow is the first row shown at y = 0.
+constexpr QRect cellRect(int column, int row, int topRow = 0)
+{
+    return QRect(columnLeft(column), (row - topRow) * kCellSize, columnWidth(column), kCellSize);
+}
+
+// Row r belongs to page r div 30 + 1; page p starts at row (p − 1) × 30.
+constexpr int pageOfRow(int row)
+{
+    return row / kRowsPerPage + 1;
+}
+constexpr int firstRowOfPage(int page)
+{
+    return (page - 1) * kRowsPerPage;
+}
+
+// Whether the outer frame bridges the strip under this row. It opens under the last row of
+// every block of 30 rows and under the grid's last row, so each page is one closed frame.
+constexpr bool frameBridgesStrip(int row, int rowCount)
+{
+    return row != rowCount - 1 && row % kRowsPerPage != kRowsPerPage - 1;
+}
+
+// The margin text of a row: the count of writing cells above it, every 10 rows; else empty.
+QString marginLabel(int row);
+
+// Pixel size of a font of `points` points on the 96-dpi screen the paper is designed for.
+constexpr int pointsToPixels(int points)
+{
+    return (points * 96 + 36) / 72;
+}
+
+} // namespace ManuscriptGeometry
+
+// The text step of DrawManuscriptCell: the grid's font made 굴림체 of `points` points with no
+// style, in `colour`, one line centred vertically in the whole cell. The texts "," and "."
+// alone sit at the left; everything else is centred horizontally.
+void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRect, const QString &text,
+                  int points, const QColor &colour);
+
+// Draws one cell of a manuscript grid: margin counts in column 0, a grey box with the blank
+// strip under it in columns 1 … 20, the frame lines of columns 1 and 20, no box in the hanging
+// column 21, and the cell's text. `rowCount` is the grid's row count (the frame opens under
+// its last row). Carriage returns and line feeds in the text are ignored.
+void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount,
+                        const QRect &cellRect, const QString &text);
+
+// Draws the visible part of a whole grid onto a white area of `size`, with `topRow` at the
+// top, as the grid control does when it repaints: every visible cell through
+// DrawManuscriptCell, from left to right and top to bottom. `cellText(column, row)` gives the
+// text of writing and hanging cells (columns 1 … 21).
+using ManuscriptCellText = std::function<QString(int column, int row)>;
+void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,
+                         int rowCount, int topRow, const QSize &size);

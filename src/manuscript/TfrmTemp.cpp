@@ -1,0 +1,179 @@
+#include "TfrmTemp.h"
+
+#include "Jpeg.h"
+#include "ManuscriptCell.h"
+#include "MaruError.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+namespace {
+
+QFont gulimChe(int pixels)
+{
+    QFont f(QStringLiteral("굴림체"));
+    f.setPixelSize(pixels);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+// The width of the system's vertical scroll bar (17 on the classic desktop).
+int scrollBarWidth()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::style())
+        return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return 17;
+}
+
+void drawLines(QPainter &painter, const QFont &font, const QStringList &lines, int x, int y, int clipBottom)
+{
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics fm(font);
+    const int step = fm.height();
+    for (const QString &line : lines) {
+        if (y >= clipBottom)
+            break;
+        painter.drawText(QPoint(x, y + fm.ascent()), line);
+        y += step;
+    }
+}
+
+void checkPage(int page, qsizetype count, const QString &what)
+{
+    if (page < 1 || page > count)
+        throw MaruError(QStringLiteral("%1에 %2쪽이 없습니다. (모두 %3쪽)").arg(what).arg(page).arg(count));
+}
+
+} // namespace
+
+QStringList WrapTextLines(const QString &text, const QFont &font, int width)
+{
+    QStringList result;
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : paragraphs) {
+        if (paragraph.isEmpty()) {
+            result.append(QString());
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            result.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+    }
+    return result;
+}
+
+TfrmTemp::TfrmTemp()
+    : m_font(gulimChe(19)), m_memo2Font(gulimChe(12))
+{
+}
+
+TfrmTemp &TfrmTemp::instance()
+{
+    static TfrmTemp renderer;
+    return renderer;
+}
+
+int TfrmTemp::lineHeight() const
+{
+    // The height of "Ag" on the form's canvas: the font's ascent plus descent.
+    return QFontMetrics(m_font).size(Qt::TextSingleLine, QStringLiteral("Ag")).height();
+}
+
+int TfrmTemp::memTempWidth() const
+{
+    return kMemTempOuterWidth - scrollBarWidth();
+}
+
+QStringList TfrmTemp::memTempLines(const QString &text) const
+{
+    // memTemp shows its own vertical scroll bar inside its width.
+    const int textWidth = memTempWidth() - scrollBarWidth() - 2 * kMemoMargin;
+    return WrapTextLines(text, m_font, textWidth);
+}
+
+QStringList TfrmTemp::memo2Lines(const QString &text) const
+{
+    return WrapTextLines(text, m_memo2Font, kMemo2Width - 2 * kMemoMargin);
+}
+
+void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page)
+{
+    using namespace ManuscriptGeometry;
+    // The grid gets 30 rows, then one row per page row.
+    m_gridRows = rows;
+    const int rowCount = qMax(1, int(rows.size()));
+    m_gridTopRow = firstRowOfPage(qMax(1, page));
+
+    bitmap = QImage(kGridPageWidth, kGridPageHeight, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    painter.translate(kGridOffset, kGridOffset);
+    const auto cellText = [this](int column, int row) -> QString {
+        if (row < 0 || row >= m_gridRows.size())
+            return QString();
+        const QStringList &cells = m_gridRows.at(row);
+        return column - 1 < cells.size() ? cells.at(column - 1) : QString();
+    };
+    PaintManuscriptGrid(painter, m_font, cellText, rowCount, m_gridTopRow,
+                        QSize(kGridPageWidth, kGridPageHeight));
+}
+
+void TfrmTemp::RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page)
+{
+    checkPage(page, pages.size(), QStringLiteral("스캔한 답안"));
+    const QImage picture = Jpeg::decode(pages.at(page - 1));
+    QImage result(picture.width(), picture.height() + 2 * kScanBand, QImage::Format_RGB32);
+    if (result.isNull())
+        throw MaruError(QStringLiteral("메모리가 부족하여 그림을 만들 수 없습니다."));
+    result.fill(Qt::white);
+    QPainter painter(&result);
+    painter.drawImage(0, kScanBand, picture);
+    painter.end();
+    bitmap = result;
+}
+
+QStringList TfrmTemp::textPageLines(const QStringList &lines, int page) const
+{
+    const qsizetype first = qsizetype(qMax(1, page) - 1) * kTextPageLines;
+    const qsizetype last = qMin(lines.size(), first + kTextPageLines);
+    QStringList shown;
+    for (qsizetype i = first; i < last; ++i) {
+        shown += memTempLines(lines.at(i));
+        shown += QStringLiteral(" ");
+    }
+    return shown;
+}
+
+void TfrmTemp::RenderTextPage(const QStringList &lines, QImage &bitmap, int page)
+{
+    const QStringList shown = textPageLines(lines, page);
+    const int height = 2 * kTextPageLines * lineHeight() + 10;
+    bitmap = QImage(memTempWidth(), height, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    drawLines(painter, m_font, shown, kTextOffset + kMemoMargin, kTextOffset, height);
+}
+
+void TfrmTemp::RenderTextBlock(const QString &text, QImage &bitmap)
+{
+    const QStringList lines = memo2Lines(text);
+    const int height = lineHeight() * int(lines.size()) + 10;
+    bitmap = QImage(kMemo2Width, height, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    drawLines(painter, m_memo2Font, lines, kMemoMargin, 0, height);
+}

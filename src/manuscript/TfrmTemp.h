@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+
+// The page renderer: makes the page pictures of an answer off screen. The teacher's workspace
+// lays them under the correction board, the correction upload uses the text-block picture.
+// One instance lives as long as the program (instance()); nothing of it is ever shown.
+//
+// The renderers take the page rows of an answer (one manuscript row of 21 cells, one text line,
+// or one JPEG page per entry) and a caller's bitmap, which is resized and painted.
+class TfrmTemp {
+public:
+    // Sizes of the pictures.
+    static constexpr int kGridPageWidth = 650;
+    static constexpr int kGridPageHeight = 880;
+    static constexpr int kGridOffset = 10;        // grid drawn at (10, 10)
+    static constexpr int kScanBand = 10;          // white band above and below a scanned page
+    static constexpr int kTextPageLines = 30;     // text lines of a blank-page answer per page
+    static constexpr int kMemTempOuterWidth = 700;
+    static constexpr int kMemo2Width = 183;
+    static constexpr int kTextOffset = 10;
+    static constexpr int kMemoMargin = 2;         // blank inside a text box, left and right
+
+    TfrmTemp();
+
+    // The program's one renderer, made on first use.
+    static TfrmTemp &instance();
+
+    // The form's font (굴림체, 19 pixels) and its line height, measured on "Ag".
+    QFont font() const { return m_font; }
+    int lineHeight() const;
+
+    // Page `page` (from 1) of a manuscript answer: rows are the answer's grid rows, each with
+    // the cells of columns 1 … 21. 650 × 880, the page's 30 rows drawn at (10, 10).
+    void RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page);
+    // Page `page` of a scanned answer: the JPEG of pages[page − 1] on a white picture 20 pixels
+    // higher, drawn 10 pixels down. Throws for a missing page or bad JPEG data.
+    void RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page);
+    // Page `page` of a blank-page answer in lines: 30 lines, each followed by a blank line.
+    void RenderTextPage(const QStringList &lines, QImage &bitmap, int page);
+    // A picture of a block of text, 183 pixels wide.
+    void RenderTextBlock(const QString &text, QImage &bitmap);
+
+    // memTemp: the text box the blank-page pictures are drawn with. memTempLines gives the
+    // lines it shows for `text` (line breaks kept, long lines wrapped at its width); the
+    // teacher's workspace cuts a blank-page answer into page lines with it.
+    int memTempWidth() const;
+    QFont memTempFont() const { return m_font; }
+    QStringList memTempLines(const QString &text) const;
+
+    // The lines memTemp shows for page `page` of a blank-page answer: lines 30 (page − 1) + 1
+    // to 30 page, each wrapped at memTemp's width and followed by a line holding one space.
+    QStringList textPageLines(const QStringList &lines, int page) const;
+
+    // Memo2: the text box of RenderTextBlock (굴림체, 12 pixels, 183 wide).
+    QFont memo2Font() const { return m_memo2Font; }
+    QStringList memo2Lines(const QString &text) const;
+
+    // The last grid page rendered: its rows and its top row (the renderers leave it filled).
+    const QList<QStringList> &gridRows() const { return m_gridRows; }
+    int gridTopRow() const { return m_gridTopRow; }
+
+private:
+    QFont m_font;
+    QFont m_memo2Font;
+    QList<QStringList> m_gridRows;
+    int m_gridTopRow = 0;
+};
+
+// Breaks text into the lines a word-wrapping text box of `width` pixels shows: every CR LF,
+// CR or LF ends a line; a longer line breaks at a word boundary, or anywhere when a word is
+// wider than the box. An empty text is one empty line.
+QStringList WrapTextLines(const QString &text, const QFont &font, int width);

@@ -1,0 +1,143 @@
+#include "Jpeg.h"
+
+#include "MaruError.h"
+
+#include <QPainter>
+#include <turbojpeg.h>
+
+#include <memory>
+
+namespace {
+
+struct TjDeleter {
+    void operator()(void *h) const
+    {
+        if (h)
+            tjDestroy(h);
+    }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+QString notJpeg()
+{
+    return QStringLiteral("그림을 읽을 수 없습니다. JPEG 형식이 아니거나 손상된 파일입니다.");
+}
+
+QString tjMessage(tjhandle h)
+{
+    return QString::fromLocal8Bit(tjGetErrorStr2(h));
+}
+
+// Every JPEG starts with the start-of-image marker FF D8.
+void checkSignature(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        throw MaruError(notJpeg());
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (b[0] != 0xFF || b[1] != 0xD8)
+        throw MaruError(notJpeg());
+}
+
+struct Header {
+    int width = 0;
+    int height = 0;
+};
+
+Header readHeader(tjhandle h, const QByteArray &bytes)
+{
+    checkSignature(bytes);
+    Header hd;
+    int subsamp = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(h, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), &hd.width, &hd.height,
+                            &subsamp, &colorspace)
+        != 0)
+        throw MaruError(notJpeg());
+    if (hd.width <= 0 || hd.height <= 0)
+        throw MaruError(notJpeg());
+    if (qint64(hd.width) * qint64(hd.height) > Jpeg::kMaxPixels)
+        throw MaruError(QStringLiteral("그림이 너무 큽니다 (%1 × %2 픽셀). %3백만 픽셀까지 읽을 수 있습니다.")
+                            .arg(hd.width)
+                            .arg(hd.height)
+                            .arg(Jpeg::kMaxPixels / 1'000'000));
+    return hd;
+}
+
+TjHandle makeDecompressor()
+{
+    TjHandle h(tjInitDecompress());
+    if (!h)
+        throw MaruError(QStringLiteral("JPEG 해독기를 준비할 수 없습니다."));
+    return h;
+}
+
+} // namespace
+
+namespace Jpeg {
+
+QSize readSize(const QByteArray &bytes)
+{
+    TjHandle h = makeDecompressor();
+    const Header hd = readHeader(h.get(), bytes);
+    return QSize(hd.width, hd.height);
+}
+
+QImage decode(const QByteArray &bytes)
+{
+    TjHandle h = makeDecompressor();
+    const Header hd = readHeader(h.get(), bytes);
+
+    QImage image(hd.width, hd.height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw MaruError(QStringLiteral("메모리가 부족하여 그림을 읽을 수 없습니다."));
+
+    // Format_RGB32 is 0xffRRGGBB in native order: B, G, R, X bytes on little-endian machines.
+    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    // A warning (for example the premature end of a truncated file) stops decoding too: a
+    // half-grey page must not pass for the pupil's page.
+    const int rc = tjDecompress2(h.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                 static_cast<unsigned long>(bytes.size()), image.bits(), hd.width,
+                                 int(image.bytesPerLine()), hd.height, pixelFormat,
+                                 TJFLAG_STOPONWARNING);
+    if (rc != 0)
+        throw MaruError(notJpeg() + QStringLiteral(" (%1)").arg(tjMessage(h.get())));
+    return image;
+}
+
+QByteArray encode(const QImage &source, int quality)
+{
+    if (source.isNull())
+        throw MaruError(QStringLiteral("저장할 그림이 없습니다."));
+
+    QImage image;
+    if (source.hasAlphaChannel()) {
+        image = QImage(source.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.drawImage(0, 0, source);
+    } else {
+        image = source.convertToFormat(QImage::Format_RGB32);
+    }
+
+    TjHandle h(tjInitCompress());
+    if (!h)
+        throw MaruError(QStringLiteral("JPEG 부호기를 준비할 수 없습니다."));
+    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    // No TJFLAG_PROGRESSIVE: baseline, as every viewer of the course server reads it.
+    const int rc = tjCompress2(h.get(), image.constBits(), image.width(), int(image.bytesPerLine()),
+                               image.height(), pixelFormat, &out, &outSize, TJSAMP_420, quality,
+                               TJFLAG_ACCURATEDCT);
+    if (rc != 0) {
+        const QString message = tjMessage(h.get());
+        tjFree(out);
+        throw MaruError(QStringLiteral("그림을 JPEG으로 만들 수 없습니다. (%1)").arg(message));
+    }
+    QByteArray result(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    tjFree(out);
+    return result;
+}
+
+} // namespace Jpeg

@@ -1,0 +1,107 @@
+// JPEG pages come from outside: wrong, cut or absurdly large data must give a clear error
+// before anything is allocated; what we encode must be the baseline 4:2:0 colour JPEG the
+// server and every viewer read.
+#include "Jpeg.h"
+#include "MaruError.h"
+#include "TestSupport.h"
+
+#include <QPainter>
+#include <turbojpeg.h>
+
+namespace {
+
+QImage testPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(30, 60, 200));
+    QPainter p(&img);
+    p.fillRect(0, 0, w / 2, h / 2, QColor(250, 250, 20));
+    return img;
+}
+
+// A valid JPEG whose start-of-frame announces another size.
+QByteArray withAnnouncedSize(QByteArray jpeg, int width, int height)
+{
+    const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0);
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+TEST(Jpeg, EncodesBaselineColour420AndDecodesBack)
+{
+    const QImage source = testPicture(600, 800);
+    const QByteArray jpeg = Jpeg::encode(source);
+
+    tjhandle h = tjInitDecompress();
+    int w = 0, hh = 0, subsamp = -1, colorspace = -1;
+    ASSERT_EQ(tjDecompressHeader3(h, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                                  jpeg.size(), &w, &hh, &subsamp, &colorspace), 0);
+    tjDestroy(h);
+    EXPECT_EQ(subsamp, TJSAMP_420);
+    EXPECT_EQ(colorspace, TJCS_YCbCr);
+    EXPECT_TRUE(jpeg.contains(QByteArray("\xFF\xC0", 2)));  // baseline frame
+    EXPECT_FALSE(jpeg.contains(QByteArray("\xFF\xC2", 2))); // no progressive frame
+
+    const QImage back = Jpeg::decode(jpeg);
+    ASSERT_EQ(back.size(), QSize(600, 800));
+    const QColor c = back.pixelColor(450, 600);
+    EXPECT_NEAR(c.red(), 30, 12);
+    EXPECT_NEAR(c.green(), 60, 12);
+    EXPECT_NEAR(c.blue(), 200, 12);
+    const QColor y = back.pixelColor(20, 300);
+    EXPECT_NEAR(y.red(), 250, 12);
+    EXPECT_NEAR(y.blue(), 20, 16);
+}
+
+TEST(Jpeg, TransparentPartsBecomeWhite)
+{
+    QImage source(16, 16, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    const QImage back = Jpeg::decode(Jpeg::encode(source));
+    EXPECT_GT(back.pixelColor(8, 8).lightness(), 245);
+}
+
+TEST(Jpeg, BadDataIsRefusedWithAClearError)
+{
+    const QByteArray good = Jpeg::encode(testPicture(64, 64));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *messagePart;
+    } cases[] = {
+        {"empty", QByteArray(), "JPEG"},
+        {"a GIF", QByteArray("GIF89a\x01\x00\x01\x00", 10), "JPEG"},
+        {"start marker only", QByteArray("\xFF\xD8", 2), "JPEG"},
+        {"start marker then garbage", QByteArray("\xFF\xD8\xFF\xE0garbagegarbage"), "JPEG"},
+        {"truncated to half", good.left(good.size() / 2), "JPEG"},
+        {"header only", good.left(good.indexOf(QByteArray("\xFF\xDA", 2))), "JPEG"},
+        {"20000 x 20000", withAnnouncedSize(good, 20000, 20000), "너무 큽니다"},
+        {"10001 x 10000", withAnnouncedSize(good, 10001, 10000), "너무 큽니다"},
+        {"65500 x 65500", withAnnouncedSize(good, 65500, 65500), "너무 큽니다"},
+        {"65535 x 65535 (beyond JPEG)", withAnnouncedSize(good, 65535, 65535), "JPEG"},
+        {"0 x 10", withAnnouncedSize(good, 0, 10), "JPEG"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Jpeg::decode(c.bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const MaruError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Jpeg, SizeLimitIsInclusive)
+{
+    const QByteArray good = Jpeg::encode(testPicture(64, 64));
+    EXPECT_EQ(Jpeg::readSize(withAnnouncedSize(good, 10000, 10000)), QSize(10000, 10000));
+    EXPECT_THROW(Jpeg::readSize(withAnnouncedSize(good, 10000, 10001)), MaruError);
+    EXPECT_EQ(Jpeg::readSize(good), QSize(64, 64));
+}
+
+} // namespace
