@@ -1,0 +1,125 @@
+#include "TfrmMain.h"
+
+#include "FileVersion.h"
+#include "HttpTransfer.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <limits>
+
+TfrmMain::TfrmMain(const QString &launchPath, UpdateCheck::Launcher launcher, const QString &dir, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , FLaunchPath(launchPath)
+    , FStartDir(dir)
+    , FLauncher(std::move(launcher))
+{
+    setObjectName(QStringLiteral("TfrmMain"));
+    setWindowTitle(QStringLiteral("maruclass"));
+    setFixedSize(223, 56);
+    QFont font(QStringLiteral("굴림체"));
+    font.setPixelSize(13);
+    setFont(font);
+
+    Label1 = new QLabel(QStringLiteral("Update Check..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(8, 8);
+    Label1->adjustSize();
+
+    probar = new QProgressBar(this);
+    probar->setObjectName(QStringLiteral("probar"));
+    probar->setGeometry(12, 32, 193, 16);
+    probar->setTextVisible(false);
+    probar->setRange(0, 100);
+    probar->setValue(0);
+    probar->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+
+    http = new HttpTransfer(this);
+    connect(http, &HttpTransfer::workBegin, this, &TfrmMain::httpWorkBegin);
+    connect(http, &HttpTransfer::work, this, &TfrmMain::httpWork);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QString TfrmMain::GetExeVersion() const
+{
+    return FileVersion::ofFile(FExePath);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormActivate();
+}
+
+void TfrmMain::FormActivate()
+{
+    if (FActivated)
+        return;
+    FActivated = true;
+    FDir = FStartDir.isEmpty() ? QCoreApplication::applicationDirPath() : FStartDir;
+    const UpdateSettings settings = UpdateSettings::read(FDir);
+    FExePath = settings.exePath;
+    FUpdateURL = settings.updateUrl;
+    FExeURL = settings.exeUrl;
+    FUpdateKey = settings.publicKeyPem;
+    Timer1->start();
+}
+
+void TfrmMain::Timer1Timer()
+{
+    Timer1->stop();
+    if (FChecking || FOutcome)
+        return;
+    FChecking = true;
+    UpdateCheck check(*http, FLauncher);
+    connect(&check, &UpdateCheck::downloadStarting, this, [this] {
+        probar->setValue(0);
+        probar->show();
+    });
+    const UpdateSettings settings{FDir, FExePath, FUpdateURL, FExeURL, FUpdateKey};
+    FOutcome = check.run(settings, FLaunchPath);
+    FChecking = false;
+    if (closesWindow(*FOutcome))
+        close();
+}
+
+void TfrmMain::httpWorkBegin(qint64 total)
+{
+    // A progress bar counts in int: a larger total is scaled down.
+    FScale = 1;
+    while (total / FScale > std::numeric_limits<int>::max())
+        FScale *= 2;
+    probar->setMaximum(static_cast<int>(total / FScale));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMain::httpWork(qint64 count)
+{
+    probar->setValue(static_cast<int>(qMin<qint64>(count / FScale, std::numeric_limits<int>::max())));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    // Closing while the program file is being replaced would end the updater half-way.
+    if (FChecking) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

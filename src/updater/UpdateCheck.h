@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class HttpTransfer;
+class IniFile;
+
+// The files of the update, all in the updater's own folder.
+namespace UpdateFiles {
+#if defined(Q_OS_WIN)
+inline constexpr const char *kProgram = "maruclass.exe";
+#else
+inline constexpr const char *kProgram = "maruclass";
+#endif
+inline constexpr const char *kBackup = "maruclass.bak";
+inline constexpr const char *kIni = "maruclass.ini";
+} // namespace UpdateFiles
+
+// What the updater works with: its folder and "maruclass.ini" read from there.
+struct UpdateSettings {
+    QString dir;       // the updater's folder
+    QString exePath;   // the main program in it
+    QString updateUrl; // "UPDATE": the version text; empty when not configured
+    QString exeUrl;    // "EXE": the program file; empty when not configured
+    // "UPDATEKEY": the PEM public key whose signature a download must carry. Present (possibly
+    // empty, when the value is not valid Base64) whenever the INI names a key.
+    std::optional<QByteArray> publicKeyPem;
+
+    QString backupPath() const;
+
+    // Reads section "CONFIG" of dir/maruclass.ini; every value is Base64.
+    static UpdateSettings read(const QString &dir);
+    static UpdateSettings fromIni(const QString &dir, const IniFile &ini);
+};
+
+enum class UpdateOutcome {
+    StartedInstalled, // the versions were equal (or no update is configured): program started
+    StartedUpdated,   // the program was replaced and the new one started
+    CheckFailed,      // the version request failed: error box, nothing touched or started
+    DownloadRejected, // the download failed or was refused: old program kept, nothing started
+    ReplaceFailed,    // the program file could not be replaced: error box, old program kept
+    StartFailed,      // the program could not be started: error box
+};
+
+// Whether the updater window closes after this outcome (it stays open after an error box
+// about the version request or the program file, so the user sees where it stopped).
+bool closesWindow(UpdateOutcome outcome);
+
+// The update check, without a window:
+//   1. GET the version text; on failure an error box and nothing else.
+//   2. Equal to the installed program's file version (exact text, a trailing line break
+//      included): start the program.
+//   3. Otherwise download the program file. It must arrive complete (its announced length),
+//      be an executable of this platform and, when a key is configured, carry a valid
+//      detached signature at the program address + ".sig". If not, nothing is replaced and
+//      nothing is started.
+//   4. Write it to a temporary file beside the program, copy the old program to
+//      "maruclass.bak" (replacing an older backup), then move the new file over the program
+//      in one step. If that fails, the old program is put back from the backup.
+//   5. Start the program with the launch-file path as its one argument.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    // Starts program with arguments, without a shell; false when it could not be started.
+    using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
+
+    UpdateCheck(HttpTransfer &http, Launcher launcher, QObject *parent = nullptr);
+
+    UpdateOutcome run(const UpdateSettings &settings, const QString &launchPath);
+
+    // Why the last run did not update (also for outcomes that show no message).
+    const QString &detail() const { return m_detail; }
+
+    // The real launcher: QProcess::startDetached, no working folder.
+    static bool startProgram(const QString &program, const QStringList &arguments);
+
+signals:
+    // The versions differ and the program download begins.
+    void downloadStarting();
+
+private:
+    UpdateOutcome start(const UpdateSettings &settings, const QString &launchPath, UpdateOutcome outcome);
+    QByteArray download(const UpdateSettings &settings);
+    void install(const UpdateSettings &settings, const QByteArray &program);
+
+    HttpTransfer &m_http;
+    Launcher m_launcher;
+    QString m_detail;
+};
