@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+
+// The program entry after the application object exists: checks the argument, hands the
+// launch file to a running program or opens the main window, and runs the message loop.
+// Returns the exit code.
+int runMaruclass(const QStringList &arguments);

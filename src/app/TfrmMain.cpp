@@ -1,0 +1,392 @@
+#include "TfrmMain.h"
+
+#include "Dialogs.h"
+#include "Guard.h"
+#include "MaruError.h"
+#include "ServerConfig.h"
+#include "WorkspaceFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr int kTopHeight = 34;
+constexpr int kSideWidth = 9;
+constexpr int kBottomHeight = 9;
+constexpr int kMenuHeight = 26;
+constexpr int kEdgeGrip = 4; // the top rows of the title picture resize instead of moving
+constexpr int kMinHeight = kTopHeight + kMenuHeight + kBottomHeight + 20;
+
+QLabel *picture(QWidget *parent, const char *name, const QString &resource, bool stretched)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(QPixmap(resource));
+    label->setScaledContents(stretched);
+    return label;
+}
+
+QFont gulimChe(int pixelSize, bool bold = false)
+{
+    QFont f(QStringLiteral("굴림체"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("새벽뜰"));
+    setMouseTracking(true);
+
+    imgTop = picture(this, "imgTop", QStringLiteral(":/assets/frame/top.svg"), true);
+    imgLeft = picture(this, "imgLeft", QStringLiteral(":/assets/frame/left.svg"), true);
+    imgRight = picture(this, "imgRight", QStringLiteral(":/assets/frame/right.svg"), true);
+    imgBottom = picture(this, "imgBottom", QStringLiteral(":/assets/frame/bottom.svg"), true);
+    Image1 = picture(this, "Image1", QStringLiteral(":/assets/frame/logo.svg"), false);
+    Image2 = picture(this, "Image2", QStringLiteral(":/assets/frame/minimize.svg"), false);
+    Image3 = picture(this, "Image3", QStringLiteral(":/assets/frame/close.svg"), false);
+    Image2->setCursor(Qt::PointingHandCursor);
+    Image3->setCursor(Qt::PointingHandCursor);
+    Image2->setToolTip(QStringLiteral("최소화"));
+    Image3->setToolTip(QStringLiteral("닫기"));
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(gulimChe(16, true));
+    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // The title lies on the title picture: dragging it drags the window.
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+
+    pnlMenu = new QFrame(Panel1);
+    pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
+    pnlMenu->setFrameShape(QFrame::NoFrame);
+    pnlMenu->setAutoFillBackground(true);
+    QPalette cream = pnlMenu->palette();
+    cream.setColor(QPalette::Window, QColor(0xFF, 0xEE, 0xC9)); // 13233919 in blue-green-red order
+    pnlMenu->setPalette(cream);
+    Image4 = picture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.svg"), false);
+    Image4->move(8, 5);
+    Image4->adjustSize();
+    txtTitle = new QLineEdit(pnlMenu);
+    txtTitle->setObjectName(QStringLiteral("txtTitle"));
+    txtTitle->setGeometry(48, 4, 573, 20);
+    txtTitle->setFont(gulimChe(12));
+    connect(txtTitle, &QLineEdit::textChanged, this, [this](const QString &t) {
+        guarded([&] { txtTitleChange(t); });
+    });
+
+    for (QLabel *l : {imgTop, imgBottom, Image2, Image3})
+        l->installEventFilter(this);
+    imgTop->setMouseTracking(true);
+    imgBottom->setCursor(Qt::SizeVerCursor);
+
+    resize(638, 448);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    layoutControls();
+
+    FormCreate(launchPath);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate(const QString &launchPath)
+{
+    // The system caption is gone (frameless); the client area is the whole window.
+    Label1->setText(ServerConfig::loadGlobals());
+    Label1->adjustSize();
+
+    const QString logo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logo.gif"));
+    if (QFileInfo::exists(logo)) {
+        QPixmap pixmap(logo);
+        if (!pixmap.isNull())
+            Image1->setPixmap(pixmap);
+    }
+    Image1->adjustSize();
+
+    // The hidden page renderer is created here, before any workspace, once the page
+    // rendering subsystem is part of the program.
+
+    LoadLaunchFile(launchPath);
+}
+
+void TfrmMain::layoutControls()
+{
+    const int w = width();
+    const int h = height();
+    imgTop->setGeometry(0, 0, w, kTopHeight);
+    imgBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
+    imgLeft->setGeometry(0, kTopHeight, kSideWidth, h - kTopHeight - kBottomHeight);
+    imgRight->setGeometry(w - kSideWidth, kTopHeight, kSideWidth, h - kTopHeight - kBottomHeight);
+    Image1->move(8, 8);
+    Label1->move(56, 12);
+    Image2->setGeometry(w - 42, 8, 15, 15);
+    Image3->setGeometry(w - 26, 8, 15, 15);
+    Image1->raise();
+    Label1->raise();
+    Image2->raise();
+    Image3->raise();
+    Panel1->setGeometry(kSideWidth, kTopHeight, w - 2 * kSideWidth, h - kTopHeight - kBottomHeight);
+    pnlMenu->setGeometry(0, 0, Panel1->width(), kMenuHeight);
+    for (QWidget *panel : m_panels)
+        panel->setGeometry(0, kMenuHeight, Panel1->width(), Panel1->height() - kMenuHeight);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *)
+{
+    layoutControls();
+}
+
+void TfrmMain::sizeForMode(int clientWidth, int clientHeight)
+{
+    const QPoint centre = geometry().center();
+    resize(clientWidth, clientHeight);
+    if (!isVisible())
+        move(centre - rect().center());
+    layoutControls();
+}
+
+QWidget *TfrmMain::CreateWorkPanel()
+{
+    auto *panel = new QWidget(Panel1);
+    panel->setObjectName(QStringLiteral("WorkPanel%1").arg(m_panels.size() + 1));
+    panel->setAutoFillBackground(true);
+    m_panels.append(panel);
+    layoutControls();
+    panel->raise();
+    panel->show();
+    return panel;
+}
+
+void TfrmMain::StyleCaptionPanel(const QString &text)
+{
+    pnlMenu->setToolTip(text);
+    QFont f = pnlMenu->font();
+    f.setPointSize(10);
+    f.setBold(true);
+    pnlMenu->setFont(f);
+    QPalette p = pnlMenu->palette();
+    p.setColor(QPalette::WindowText, QColor(0x60, 0x15, 0x40));
+    pnlMenu->setPalette(p);
+    pnlMenu->setProperty("caption", text);
+    // The title box keeps its own font.
+    txtTitle->setFont(gulimChe(12));
+}
+
+void TfrmMain::txtTitleChange(const QString &text)
+{
+    if (FEditor)
+        emit titleChanged(text);
+}
+
+void TfrmMain::LoadLaunchFile(const QString &path)
+{
+    guarded([&] {
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            ShowNotice(path + QStringLiteral(" 을 찾을 수 없습니다."));
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw MaruError(QStringLiteral("%1 을 읽을 수 없습니다. (%2)").arg(path, file.errorString()));
+        // A launch file is a few hundred bytes; refuse anything absurd rather than load it.
+        constexpr qint64 kMaxLaunchFile = 1 << 20;
+        if (file.size() > kMaxLaunchFile)
+            throw MaruError(QStringLiteral("%1 은(는) 실행 정보 파일이 아닙니다.").arg(path));
+        const QStringList fields = LaunchFile::fieldsFromBytes(file.readAll());
+        switch (launchModeOf(fields)) {
+        case LaunchMode::Answer:
+            SetupAnswerMode(fields);
+            break;
+        case LaunchMode::Correction:
+            SetupCorrectionMode(fields);
+            break;
+        case LaunchMode::Review:
+            SetupReviewMode(fields);
+            break;
+        case LaunchMode::None:
+            break; // an unknown code does nothing at all
+        }
+    });
+}
+
+void TfrmMain::beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel)
+{
+    sizeForMode(clientWidth, clientHeight);
+    panel = CreateWorkPanel();
+}
+
+void TfrmMain::SetupAnswerMode(const QStringList &fields)
+{
+    QWidget *panel = nullptr;
+    beginWorkspace(818, 628, panel);
+    if (WorkspaceFrame *frame = createEditorFrame(panel))
+        FEditor = frame;
+    answerLaunch = LaunchValues();
+    copyLaunchFields(LaunchMode::Answer, fields, answerLaunch);
+    txtTitle->setText(answerLaunch.FTitle);
+    txtTitle->setEnabled(LaunchValues::isSet(answerLaunch.FEditable));
+    StyleCaptionPanel(QString());
+}
+
+void TfrmMain::SetupCorrectionMode(const QStringList &fields)
+{
+    QWidget *panel = nullptr;
+    beginWorkspace(1018, 758, panel);
+    if (WorkspaceFrame *frame = createTeacherFrame(panel))
+        FTeacher = frame;
+    teacherLaunch = LaunchValues();
+    copyLaunchFields(LaunchMode::Correction, fields, teacherLaunch);
+    txtTitle->setText(teacherLaunch.FTitle);
+    txtTitle->setEnabled(false);
+    if (teacherLaunch.FAnswerUrl.isEmpty()) {
+        ShowNotice(QStringLiteral("답안지가 없습니다."));
+        return;
+    }
+    StyleCaptionPanel(QString());
+}
+
+void TfrmMain::SetupReviewMode(const QStringList &fields)
+{
+    QWidget *panel = nullptr;
+    beginWorkspace(937, 758, panel);
+    if (WorkspaceFrame *frame = createTeacherFrame(panel))
+        FTeacher = frame;
+    teacherLaunch = LaunchValues();
+    copyLaunchFields(LaunchMode::Review, fields, teacherLaunch);
+    txtTitle->setText(teacherLaunch.FTitle);
+    txtTitle->setEnabled(false);
+    if (teacherLaunch.FAnswerUrl.isEmpty()) {
+        ShowNotice(QStringLiteral("답안지가 없습니다."));
+        return;
+    }
+    StyleCaptionPanel(QString());
+}
+
+WorkspaceFrame *TfrmMain::createEditorFrame(QWidget *)
+{
+    return nullptr; // the answer editor frame is not part of the program yet
+}
+
+WorkspaceFrame *TfrmMain::createTeacherFrame(QWidget *)
+{
+    return nullptr; // the teacher workspace frame is not part of the program yet
+}
+
+bool TfrmMain::FormClose()
+{
+    // Each frame is asked only when it can save and has unsaved changes. A view-only
+    // correction on top never hides an answer beneath it that still has unsaved work.
+    auto askAndSave = [](WorkspaceFrame *frame) {
+        if (!frame || !frame->canSave() || !frame->isModified())
+            return true;
+        if (!Dialogs::current().askYesNo(QStringLiteral("저장하시겠습니까"), QStringLiteral("확인")))
+            return true;
+        return guarded([&] { frame->saveFromClose(); });
+    };
+    if (!askAndSave(FTeacher))
+        return false;
+    return askAndSave(FEditor);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmMain::Image2Click()
+{
+    showMinimized();
+}
+
+void TfrmMain::Image3Click()
+{
+    close();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (watched == Image2 || watched == Image3) {
+        if (type == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(me->position().toPoint()))
+                guarded([&] { watched == Image2 ? Image2Click() : Image3Click(); });
+            return true;
+        }
+        return false;
+    }
+    if (watched == imgTop || watched == imgBottom) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        switch (type) {
+        case QEvent::MouseButtonPress: {
+            const QPoint p = me->position().toPoint();
+            if (watched == imgBottom || p.y() < kEdgeGrip) {
+                m_resizeEdge = watched == imgBottom ? Edge::Bottom : Edge::Top;
+                m_resizeStart = me->globalPosition().toPoint();
+                m_resizeGeometry = geometry();
+            } else {
+                // imgTopMouseDown: any button starts a drag.
+                FDragging = true;
+                FDragX = p.x();
+                FDragY = p.y();
+            }
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const QPoint p = me->position().toPoint();
+            if (m_resizeEdge != Edge::None) {
+                const int dy = me->globalPosition().toPoint().y() - m_resizeStart.y();
+                QRect g = m_resizeGeometry;
+                if (m_resizeEdge == Edge::Bottom)
+                    g.setHeight(qMax(kMinHeight, g.height() + dy));
+                else
+                    g.setTop(qMin(g.bottom() - kMinHeight, g.top() + dy));
+                setGeometry(g);
+            } else if (FDragging) {
+                // imgTopMouseMove
+                move(x() + p.x() - FDragX, y() + p.y() - FDragY);
+            } else if (watched == imgTop) {
+                imgTop->setCursor(p.y() < kEdgeGrip ? Qt::SizeVerCursor : Qt::ArrowCursor);
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            // imgTopMouseUp
+            FDragging = false;
+            m_resizeEdge = Edge::None;
+            return true;
+        case QEvent::MouseButtonDblClick:
+            return true; // imgTopDblClick: the window neither maximises nor restores
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

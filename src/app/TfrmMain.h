@@ -1,0 +1,95 @@
+#pragma once
+
+#include "LaunchFile.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QFrame;
+class WorkspaceFrame;
+
+// The program's only top-level window. It draws its own frame: a title picture to drag,
+// minimise and close pictures, side and bottom borders; below the title a caption strip with
+// the answer's title box; the rest holds the workspaces that launch files open, newest on top.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the start-up sequence (FormCreate) with the launch-file path.
+    explicit TfrmMain(const QString &launchPath, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Loads a launch file and dispatches on its mode code. Failures are shown in the error
+    // box; the window stays usable.
+    void LoadLaunchFile(const QString &path);
+
+    void SetupAnswerMode(const QStringList &fields);
+    void SetupCorrectionMode(const QStringList &fields);
+    void SetupReviewMode(const QStringList &fields);
+
+    QWidget *CreateWorkPanel();
+    void StyleCaptionPanel(const QString &text);
+
+    // The closing questions; false when the window must stay open (a save failed).
+    bool FormClose();
+
+    // Sizes the client area for a mode and places the minimise and close pictures 42 and 26
+    // pixels left of the client width.
+    void sizeForMode(int clientWidth, int clientHeight);
+
+    // Controls, named as the layout names them.
+    QLabel *imgTop;
+    QLabel *Image1;
+    QLabel *Label1;
+    QLabel *Image2;
+    QLabel *Image3;
+    QLabel *imgLeft;
+    QLabel *imgRight;
+    QLabel *imgBottom;
+    QFrame *Panel1;
+    QFrame *pnlMenu;
+    QLabel *Image4;
+    QLineEdit *txtTitle;
+
+    QPointer<WorkspaceFrame> FTeacher;
+    QPointer<WorkspaceFrame> FEditor;
+    bool FDragging = false;
+    int FDragX = 0;
+    int FDragY = 0;
+
+    // The launch values of the newest workspace of each kind, for the frames to take over.
+    LaunchValues answerLaunch;
+    LaunchValues teacherLaunch;
+    QList<QWidget *> workPanels() const { return m_panels; }
+
+signals:
+    // The title box changed (txtTitleChange); the answer editor takes it as its title.
+    void titleChanged(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+#endif
+
+private:
+    void FormCreate(const QString &launchPath);
+    void layoutControls();
+    void txtTitleChange(const QString &text);
+    void Image2Click();
+    void Image3Click();
+    // Where the workspace frames are created: the answer editor and the teacher workspace
+    // are built into the panel here once their subsystems exist.
+    WorkspaceFrame *createEditorFrame(QWidget *panel);
+    WorkspaceFrame *createTeacherFrame(QWidget *panel);
+    void beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel);
+
+    QList<QWidget *> m_panels;
+    // Resizing by the top or bottom edge only.
+    enum class Edge { None, Top, Bottom } m_resizeEdge = Edge::None;
+    QPoint m_resizeStart;
+    QRect m_resizeGeometry;
+};

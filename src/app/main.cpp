@@ -1,0 +1,9 @@
+#include "AppMain.h"
+#include "Guard.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the discussion window's web view
+    MaruApplication app(argc, argv);
+    return runMaruclass(app.arguments());
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// A workspace frame as the main window sees it (the answer editor, the teacher workspace):
+// whether closing should ask to save, and the save action of its save button.
+class WorkspaceFrame : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Unsaved changes (FModified).
+    virtual bool isModified() const = 0;
+    // False when the frame is read-only or view-only: closing never asks then.
+    virtual bool canSave() const = 0;
+    // Exactly what a click on the frame's save button does; raises on failure.
+    virtual void saveFromClose() = 0;
+};

@@ -1,0 +1,108 @@
+#include "LaunchFile.h"
+#include "MaruError.h"
+#include "TestSupport.h"
+
+namespace {
+QByteArray b(const char *s) { return QByteArray(s); }
+QByteArray etx() { return QByteArray(1, '\x03'); }
+} // namespace
+
+TEST(LaunchFile, ReadingAndSplitting)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QList<QByteArray> fields;
+    };
+    const QByteArray E = etx();
+    const Case cases[] = {
+        {"plain", b("S001") + E + "a" + E + "b", {"S001", "a", "b"}},
+        {"last field trimmed", b("S001") + E + "a" + E + " b \t\r\n", {"S001", "a", "b"}},
+        {"inner fields keep blanks", b("S001") + E + " a \t" + E + "b", {"S001", " a \t", "b"}},
+        {"lone LF inside a field", b("S001") + E + "x\ny" + E + "z", {"S001", "x\r\ny", "z"}},
+        {"lone CR inside a field", b("S001") + E + "x\ry" + E + "z", {"S001", "x\r\ny", "z"}},
+        {"CR LF kept", b("S001") + E + "x\r\ny" + E + "z", {"S001", "x\r\ny", "z"}},
+        {"trailing break before a separator", b("S001\n") + E + "z", {"S001\r\n", "z"}},
+        {"zero byte ends the text", b("S001") + E + "ab" + QByteArray(1, '\0') + "cd" + E + "x", {"S001", "ab"}},
+        {"empty file", QByteArray(), {""}},
+        {"spaces-only last field", b("S001") + E + "   ", {"S001", ""}},
+        {"no separator", b("hello\n"), {"hello"}},
+        {"empty fields", E + E, {"", "", ""}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(LaunchFile::splitFields(LaunchFile::normalise(c.bytes)), c.fields) << c.what;
+    }
+}
+
+TEST(LaunchFile, NormalisedTextEndsWithOneLineBreak)
+{
+    EXPECT_EQ(LaunchFile::normalise("a"), QByteArray("a\r\n"));
+    EXPECT_EQ(LaunchFile::normalise("a\n"), QByteArray("a\r\n"));
+    EXPECT_EQ(LaunchFile::normalise("a\r"), QByteArray("a\r\n"));
+    EXPECT_EQ(LaunchFile::normalise(""), QByteArray(""));
+    EXPECT_EQ(LaunchFile::normalise(QByteArray("\0a", 2)), QByteArray(""));
+}
+
+TEST(LaunchFile, ModeCodes)
+{
+    struct Case {
+        QByteArray bytes;
+        LaunchMode mode;
+    };
+    const QByteArray E = etx();
+    const Case cases[] = {
+        {b("S001") + E + "x", LaunchMode::Answer},
+        {b("T001") + E + "x", LaunchMode::Correction},
+        {b("C001"), LaunchMode::Review},
+        {b("s001") + E + "x", LaunchMode::None},
+        {b("\xEF\xBB\xBFS001") + E + "x", LaunchMode::None},
+        {b(" S001") + E + "x", LaunchMode::None},
+        {b("S0011") + E + "x", LaunchMode::None},
+        {QByteArray(), LaunchMode::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(launchModeOf(LaunchFile::fieldsFromBytes(c.bytes)), c.mode) << c.bytes.toStdString();
+}
+
+TEST(LaunchFile, FieldsDecodedAsCodePage949)
+{
+    const QByteArray bytes = b("S001") + etx() + QByteArray("\xb0\xa1\x8c\x63"); // 가똠
+    EXPECT_EQ(LaunchFile::fieldsFromBytes(bytes).value(1), QStringLiteral("가똠"));
+}
+
+TEST(LaunchFields, CopiedByModeWithOptionalTail)
+{
+    QStringList s001 = {"S001", "1001", "pw", "1", "KEY", "http://a", "1", "제목", "1", "0"};
+    LaunchValues v;
+    copyLaunchFields(LaunchMode::Answer, s001, v);
+    EXPECT_EQ(v.FStudentNo, QStringLiteral("1001"));
+    EXPECT_EQ(v.FGridSheet, QStringLiteral("0"));
+    EXPECT_TRUE(v.FDiscussionUrl.isEmpty());
+    s001 << "http://discuss";
+    copyLaunchFields(LaunchMode::Answer, s001, v);
+    EXPECT_EQ(v.FDiscussionUrl, QStringLiteral("http://discuss"));
+
+    const QStringList c001 = {"C001", "T9", "pw", "0", "KEY", "http://answer", "http://corr", "제목", "85"};
+    LaunchValues r;
+    copyLaunchFields(LaunchMode::Review, c001, r);
+    EXPECT_EQ(r.FAnswerUrl, QStringLiteral("http://answer"));
+    EXPECT_EQ(r.FCorrectionUrl, QStringLiteral("http://corr"));
+    EXPECT_EQ(r.FReportPoint, QStringLiteral("85"));
+    EXPECT_EQ(r.FEditable, QStringLiteral("1"));
+    EXPECT_TRUE(r.FScoreSheet.isEmpty());
+
+    const QStringList t001 = {"T001", "T9", "pw", "1", "KEY", "1001", "http://answer", "", "1", "제목", "90", "", "Y"};
+    LaunchValues t;
+    copyLaunchFields(LaunchMode::Correction, t001, t);
+    EXPECT_EQ(t.FStudentNo, QStringLiteral("1001"));
+    EXPECT_EQ(t.FScoreSheet, QStringLiteral("Y"));
+}
+
+TEST(LaunchFields, MissingRequiredIndexStopsAtThatIndex)
+{
+    LaunchValues v;
+    const QStringList shortList = {"S001", "1001", "pw", "1", "KEY"};
+    EXPECT_THROW(copyLaunchFields(LaunchMode::Answer, shortList, v), MaruError);
+    EXPECT_EQ(v.FLectureKey, QStringLiteral("KEY")) << "fields before the missing index are kept";
+    EXPECT_TRUE(v.FAnswerUrl.isEmpty());
+}

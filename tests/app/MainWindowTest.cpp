@@ -1,0 +1,298 @@
+#include "AppMain.h"
+#include "Dialogs.h"
+#include "MaruError.h"
+#include "SingleInstance.h"
+#include "TestSupport.h"
+#include "TfrmMain.h"
+#include "WorkspaceFrame.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray launchBytes(const QStringList &fields)
+{
+    return fields.join(QChar(0x03)).toUtf8(); // the tests use ASCII, and Korean only where noted
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QString writeLaunch(const QStringList &fields, const QString &name = "launch.txt")
+    {
+        const QString path = dir.filePath(name);
+        testsupport::writeFile(path, launchBytes(fields));
+        return path;
+    }
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+};
+
+const QStringList kS001 = {"S001", "1001", "pw", "0", "KEY", "", "1", "title", "0", "0"};
+const QStringList kT001 = {"T001", "T9", "pw", "0", "KEY", "1001", "http://127.0.0.1:1/a", "", "1", "t", "90"};
+const QStringList kC001 = {"C001", "T9", "pw", "0", "KEY", "http://127.0.0.1:1/a", "", "t", "90"};
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+class FakeFrame : public WorkspaceFrame {
+public:
+    bool modified = true;
+    bool saveable = true;
+    bool failSave = false;
+    int saves = 0;
+    bool isModified() const override { return modified; }
+    bool canSave() const override { return saveable; }
+    void saveFromClose() override
+    {
+        ++saves;
+        if (failSave)
+            throw MaruError("save failed");
+        modified = false;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ModeSizesAndPictures)
+{
+    struct Case {
+        QStringList fields;
+        int width, height;
+    };
+    const Case cases[] = {{kS001, 818, 628}, {kT001, 1018, 758}, {kC001, 937, 758}};
+    for (const auto &c : cases) {
+        TfrmMain w(writeLaunch(c.fields));
+        EXPECT_EQ(w.size(), QSize(c.width, c.height)) << c.fields[0].toStdString();
+        EXPECT_EQ(w.Image2->geometry(), QRect(c.width - 42, 8, 15, 15));
+        EXPECT_EQ(w.Image3->geometry(), QRect(c.width - 26, 8, 15, 15));
+        EXPECT_EQ(w.workPanels().size(), 1);
+        EXPECT_EQ(w.imgTop->geometry(), QRect(0, 0, c.width, 34));
+        EXPECT_EQ(w.pnlMenu->height(), 26);
+        EXPECT_EQ(w.txtTitle->geometry(), QRect(48, 4, 573, 20));
+        EXPECT_EQ(w.pnlMenu->palette().color(QPalette::Window), QColor(0xFF, 0xEE, 0xC9));
+        EXPECT_FALSE(w.imgTop->pixmap().isNull()) << "frame pictures are built in";
+    }
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, TitleBoxByMode)
+{
+    TfrmMain answer(writeLaunch(kS001));
+    EXPECT_EQ(answer.txtTitle->text(), QStringLiteral("title"));
+    EXPECT_TRUE(answer.txtTitle->isEnabled());
+    QStringList readOnly = kS001;
+    readOnly[6] = "0";
+    TfrmMain ro(writeLaunch(readOnly));
+    EXPECT_FALSE(ro.txtTitle->isEnabled());
+    TfrmMain review(writeLaunch(kC001));
+    EXPECT_FALSE(review.txtTitle->isEnabled());
+}
+
+TEST_F(MainWindowTest, MissingFileUnknownCodeAndMissingFields)
+{
+    const QString missing = dir.filePath("nope.txt");
+    TfrmMain a(missing);
+    EXPECT_EQ(dialogs.notices(), QStringList{missing + QStringLiteral(" 을 찾을 수 없습니다.")});
+    EXPECT_EQ(a.size(), QSize(638, 448));
+    EXPECT_TRUE(a.workPanels().isEmpty());
+
+    dialogs.shown.clear();
+    TfrmMain b(writeLaunch({"s001", "x"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(b.workPanels().isEmpty());
+
+    TfrmMain c(writeLaunch({"T001", "T9", "pw"}));
+    EXPECT_EQ(dialogs.errors().size(), 1) << "a short field list ends the set-up in the error box";
+    EXPECT_EQ(c.size(), QSize(1018, 758)) << "what was set up before stays";
+    EXPECT_EQ(c.workPanels().size(), 1);
+}
+
+TEST_F(MainWindowTest, NoAnswerUrlInCorrectionModeIsANotice)
+{
+    QStringList t = kT001;
+    t[6] = "";
+    TfrmMain w(writeLaunch(t));
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("답안지가 없습니다.")});
+}
+
+TEST_F(MainWindowTest, ASecondLaunchStacksOnTop)
+{
+    TfrmMain w(writeLaunch(kS001));
+    w.LoadLaunchFile(writeLaunch(kT001, "second.txt"));
+    EXPECT_EQ(w.size(), QSize(1018, 758));
+    ASSERT_EQ(w.workPanels().size(), 2);
+    const QObjectList children = w.Panel1->children();
+    EXPECT_LT(children.indexOf(w.workPanels()[0]), children.indexOf(w.workPanels()[1])) << "newest on top";
+    EXPECT_TRUE(w.workPanels()[0]->isVisibleTo(&w)) << "the earlier workspace stays";
+}
+
+TEST_F(MainWindowTest, DragByTitleWithAnyButtonAndResizeOnlyVertically)
+{
+    TfrmMain w(writeLaunch(kS001));
+    w.move(100, 100);
+    w.show();
+    const QRect before = w.geometry();
+    sendMouse(w.imgTop, QEvent::MouseButtonPress, {200, 20}, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(w.FDragging);
+    sendMouse(w.imgTop, QEvent::MouseMove, {230, 35}, Qt::NoButton, Qt::RightButton);
+    sendMouse(w.imgTop, QEvent::MouseButtonRelease, {230, 35}, Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(w.FDragging);
+    EXPECT_EQ(w.pos(), before.topLeft() + QPoint(30, 15));
+    EXPECT_EQ(w.size(), before.size());
+
+    const QPoint pos = w.pos();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(200, 20), QPointF(w.imgTop->mapToGlobal(QPoint(200, 20))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.imgTop, &dbl);
+    EXPECT_EQ(w.pos(), pos);
+    EXPECT_FALSE(w.isMaximized());
+
+    const int h = w.height();
+    sendMouse(w.imgBottom, QEvent::MouseButtonPress, {100, 4}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w.imgBottom, QEvent::MouseMove, {100, 44}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(w.imgBottom, QEvent::MouseButtonRelease, {100, 44}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.height(), h + 40);
+    EXPECT_EQ(w.width(), 818);
+    EXPECT_EQ(w.imgBottom->geometry().bottom(), w.height() - 1);
+    w.hide();
+}
+
+TEST_F(MainWindowTest, ClosingAsksOnlyForFramesWithUnsavedWork)
+{
+    struct Case {
+        const char *what;
+        bool modified, saveable, failSave;
+        QList<bool> answers;
+        int asks, saves;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"unmodified", false, true, false, {}, 0, 0, true},
+        {"read-only", true, false, false, {}, 0, 0, true},
+        {"no", true, true, false, {false}, 1, 0, true},
+        {"yes", true, true, false, {true}, 1, 1, true},
+        {"yes, save fails", true, true, true, {true}, 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        TfrmMain w(dir.filePath("none"));
+        dialogs.shown.clear();
+        auto *frame = new FakeFrame;
+        frame->setParent(w.Panel1);
+        frame->modified = c.modified;
+        frame->saveable = c.saveable;
+        frame->failSave = c.failSave;
+        w.FEditor = frame;
+        dialogs.yesNoAnswers = c.answers;
+        EXPECT_EQ(w.FormClose(), c.closes) << c.what;
+        EXPECT_EQ(dialogs.count("ask"), c.asks) << c.what;
+        EXPECT_EQ(frame->saves, c.saves) << c.what;
+        if (c.asks) {
+            EXPECT_EQ(dialogs.shown.first().text, QStringLiteral("저장하시겠습니까"));
+            EXPECT_EQ(dialogs.shown.first().caption, QStringLiteral("확인"));
+        }
+        EXPECT_EQ(dialogs.count("error"), c.failSave ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, ViewOnlyCorrectionDoesNotHideUnsavedAnswerBeneath)
+{
+    TfrmMain w(dir.filePath("none"));
+    auto *editor = new FakeFrame;
+    editor->setParent(w.Panel1);
+    auto *review = new FakeFrame;
+    review->setParent(w.Panel1);
+    review->saveable = false;
+    w.FEditor = editor;
+    w.FTeacher = review;
+    dialogs.shown.clear();
+    dialogs.yesNoAnswers = {true};
+    EXPECT_TRUE(w.FormClose());
+    EXPECT_EQ(dialogs.count("ask"), 1);
+    EXPECT_EQ(editor->saves, 1);
+    EXPECT_EQ(review->saves, 0);
+}
+
+TEST_F(MainWindowTest, NoArgumentShowsTheNoticeAndEnds)
+{
+    EXPECT_EQ(runMaruclass({"maruclass"}), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("이 프로그램은 단독으로 실행할수 없습니다."));
+    EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("안내"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfrmMain *>(w), nullptr);
+}
+
+TEST(SingleInstanceWire, OnlyAnAbsolutePathOfBoundedLengthIsTaken)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        SingleInstance::Parse result;
+    };
+    const QByteArray good = SingleInstance::encode("/tmp/launch 파일.txt");
+    QByteArray tooLong = SingleInstance::encode(QString(5000, 'a').prepend('/'));
+    QByteArray withNul = SingleInstance::encode(QStringLiteral("/tmp/a"));
+    withNul[withNul.size() - 1] = '\0';
+    QByteArray invalidUtf8 = SingleInstance::encode(QStringLiteral("/tmp/a"));
+    invalidUtf8[invalidUtf8.size() - 1] = '\xff';
+    const Case cases[] = {
+        {"good", good, SingleInstance::Parse::Complete},
+        {"half", good.left(good.size() - 3), SingleInstance::Parse::Incomplete},
+        {"header only", good.left(10), SingleInstance::Parse::Incomplete},
+        {"trailing bytes", good + "x", SingleInstance::Parse::Invalid},
+        {"wrong magic", QByteArray("GET / HTTP/1.1\r\n"), SingleInstance::Parse::Invalid},
+        {"relative", SingleInstance::encode("launch.txt"), SingleInstance::Parse::Invalid},
+        {"too long", tooLong, SingleInstance::Parse::Invalid},
+        {"zero byte", withNul, SingleInstance::Parse::Invalid},
+        {"bad utf-8", invalidUtf8, SingleInstance::Parse::Invalid},
+    };
+    for (const auto &c : cases) {
+        QString path;
+        EXPECT_EQ(SingleInstance::decode(c.bytes, path), c.result) << c.what;
+    }
+    QString path;
+    SingleInstance::decode(good, path);
+    EXPECT_EQ(path, QStringLiteral("/tmp/launch 파일.txt"));
+}
+
+TEST(SingleInstanceWire, HandOffReachesTheRunningProgram)
+{
+    const QString name = QStringLiteral("maruclass-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(nullptr, name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::pathReceived);
+
+    // The second start runs in another thread here, as it would in another process.
+    bool accepted = false;
+    std::thread second([&] { accepted = SingleInstance::handOff("/tmp/some launch.txt", name, 5000); });
+    for (int i = 0; i < 100 && received.isEmpty(); ++i)
+        received.wait(50);
+    second.join();
+    EXPECT_TRUE(accepted);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0][0].toString(), QStringLiteral("/tmp/some launch.txt"));
+
+    // Garbage is dropped without a path.
+    QLocalSocket junk;
+    junk.connectToServer(name);
+    ASSERT_TRUE(junk.waitForConnected(2000));
+    junk.write("rm -rf /\n");
+    junk.flush();
+    for (int i = 0; i < 100 && junk.state() != QLocalSocket::UnconnectedState; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        junk.waitForDisconnected(20);
+    }
+    EXPECT_EQ(junk.state(), QLocalSocket::UnconnectedState) << "the running program hangs up on junk";
+    EXPECT_EQ(received.size(), 1);
+
+    EXPECT_FALSE(SingleInstance::handOff("/tmp/x", name + "-nobody", 200));
+}
