@@ -253,7 +253,7 @@ void MarEditLogic::typeChar(char32_t ch)
 
 // A non-mark must not stay in the hanging column: the cursor goes on to the next row, and the
 // pending text and the box survive the move (the cell change has emptied them).
-void MarEditLogic::leaveHangingColumnFor(const QString &pending)
+void MarEditLogic::leaveHangingColumnFor(QString pending)
 {
     if (col() != G::HangingColumn || G::IsHangingMark(pending))
         return;

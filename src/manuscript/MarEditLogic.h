@@ -125,7 +125,7 @@ private:
     void showCellInBox();
     void boxType(QChar ch);
     void typeLatin(char ch);
-    void leaveHangingColumnFor(const QString &pending);
+    void leaveHangingColumnFor(QString pending);
     void space();
     void backspace();
     void enter();

@@ -63,3 +63,59 @@ struct Editor {
     QString row(int r) const { return rowText(grid, r); }
     std::pair<int, int> cursor() const { return {grid.col(), grid.row()}; }
 };
+
+// Composes Hangul syllables as a Korean input method sends them: the first syllable starts
+// with a preedit, each further one arrives as the commit of the previous syllable together
+// with its own preedit, and the last one is committed when the composition ends.
+inline void composeKorean(MarEditLogic &edit, const QString &syllables, bool commitLast = true)
+{
+    for (int i = 0; i < syllables.size(); ++i) {
+        const QString s(syllables[i]);
+        if (i == 0)
+            edit.imeEvent(s, QString());
+        else
+            edit.imeEvent(s, QString(syllables[i - 1]));
+        edit.imeEvent(s, QString()); // a later stroke of the same syllable
+    }
+    if (commitLast && !syllables.isEmpty())
+        edit.imeEvent(QString(), QString(syllables.back()));
+}
+
+// Runs a script on the editor: plain characters are typed; "{Left}", "{Right}", "{Up}",
+// "{Down}", "{PgUp}", "{PgDn}", "{Ins}", "{Del}", "{BS}" and "{Enter}" are keys; "<가나>"
+// composes Hangul through the input method.
+inline void runScript(Editor &e, const QString &script)
+{
+    using K = MarEditLogic::Key;
+    static const std::pair<const char *, K> keys[] = {
+        {"Left", K::Left}, {"Right", K::Right}, {"Up", K::Up}, {"Down", K::Down},
+        {"PgUp", K::PageUp}, {"PgDn", K::PageDown}, {"Ins", K::Insert}, {"Del", K::Delete},
+    };
+    for (int i = 0; i < script.size(); ++i) {
+        const QChar ch = script[i];
+        if (ch == u'{') {
+            const int end = script.indexOf(u'}', i);
+            const QString name = script.mid(i + 1, end - i - 1);
+            i = end;
+            if (name == QLatin1String("BS")) {
+                e.edit.typeChar(8);
+            } else if (name == QLatin1String("Enter")) {
+                e.edit.typeChar(13);
+            } else {
+                bool found = false;
+                for (const auto &[n, k] : keys)
+                    if (name == QLatin1String(n)) {
+                        e.edit.keyDown(k);
+                        found = true;
+                    }
+                EXPECT_TRUE(found) << "unknown key " << name.toStdString();
+            }
+        } else if (ch == u'<') {
+            const int end = script.indexOf(u'>', i);
+            composeKorean(e.edit, script.mid(i + 1, end - i - 1));
+            i = end;
+        } else {
+            e.edit.typeChar(ch.unicode());
+        }
+    }
+}
