@@ -2,8 +2,13 @@
 #include "Cp949.h"
 #include "DataPacket.h"
 #include "MaruError.h"
+#include "PacketJson.h"
 #include "RecordSet.h"
 #include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -392,4 +397,61 @@ TEST(DataPacketRead, EveryCutOfAGoodPacketIsRefused)
     const QByteArray packet = DataPacket::write(rs);
     for (qsizetype n = 0; n < packet.size(); ++n)
         EXPECT_THROW(DataPacket::read(QByteArrayView(packet.constData(), n)), MaruError) << "cut at " << n;
+}
+
+TEST(PacketJson, FieldsAndValuesInOrderWithNullsAndBase64)
+{
+    RecordSet rs(FieldLists::answerSheet());
+    rs.append();
+    rs.field(u"USER_ID").setText(u8("학생\"1\""));
+    rs.field(u"NType").setInteger(3);
+    rs.field(u"LText").setText(u8("똠\r\n\t"));
+    rs.field(u"LImage").setBytes(QByteArray("\xff\xd8\xff\xd9", 4));
+    rs.post();
+    const QByteArray json = PacketJson::dump(rs);
+    EXPECT_TRUE(json.startsWith("{\n  \"fields\": [\n    {\"name\": \"USER_ID\", \"fieldtype\": \"string\", \"width\": 20},\n"
+                                "    {\"name\": \"NType\", \"fieldtype\": \"i2\"},\n"))
+        << json.left(200).toStdString();
+    const QByteArray record = QString(u8("    {\"USER_ID\": \"학생\\\"1\\\"\", \"NType\": 3, \"L1\": null")).toUtf8();
+    EXPECT_TRUE(json.contains(record)) << json.toStdString();
+    EXPECT_TRUE(json.contains(QString(u8("\"LText\": \"똠\\r\\n\\t\", \"LImage\": \"/9j/2Q==\", \"LImageType\": null}"))
+                                  .toUtf8()))
+        << json.toStdString();
+}
+
+TEST(MaruPacketVerb, DumpRoundTripAndErrors)
+{
+    const QString maru = QStringLiteral(MARU_BIN_DIR "/maru");
+    if (!QFileInfo::exists(maru))
+        GTEST_SKIP() << "maru is not built";
+    const QString foreign = QStringLiteral(MARU_TEST_DATA_DIR "/foreign_changelog.xml");
+    auto run = [&](const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr) {
+        QProcess p;
+        p.start(maru, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (err)
+            *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray out, err;
+    ASSERT_EQ(run({"packet", "dump", foreign}, &out), 0);
+    EXPECT_TRUE(out.contains(QString(u8("{\"PAGE\": \"PAGE1\", \"M2\": \"똠햏\\r\\n\"")).toUtf8())) << out.toStdString();
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+    ASSERT_EQ(run({"packet", "roundtrip", foreign, copy}), 0);
+    const QByteArray written = testsupport::readFile(copy);
+    EXPECT_EQ(written, DataPacket::write(DataPacket::read(testsupport::readFile(foreign))));
+    EXPECT_FALSE(written.contains("RowState"));
+
+    const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+    testsupport::writeFile(broken, written.left(written.size() / 2));
+    EXPECT_EQ(run({"packet", "dump", broken}, &out, &err), 2);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(QString::fromLocal8Bit(err).contains(QStringLiteral("broken.xml"))) << err.toStdString();
+    EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.xml"))));
+    EXPECT_EQ(run({"packet", "dump"}), 2);
 }
