@@ -166,7 +166,7 @@ void UpdateCheck::install(const UpdateSettings &settings, const QByteArray &prog
 {
     const QString exePath = settings.exePath;
     const QString backup = settings.backupPath();
-    const bool hadOld = QFileInfo::exists(exePath);
+    const bool hadOld = QFileInfo(exePath).isFile();
 
     // The new program goes to a file of its own first: the old one stays untouched until
     // the new one is completely on disk.

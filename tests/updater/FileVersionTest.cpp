@@ -1,0 +1,125 @@
+#include "FileVersion.h"
+#include "ImageFixtures.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+using fixtures::ElfOptions;
+using fixtures::PeOptions;
+
+namespace {
+
+// An icon resource with a version-shaped payload of its own sits before the version
+// resource: only type 16 may be read.
+PeOptions windowsProgram(bool pe32Plus, std::array<quint16, 4> version)
+{
+    PeOptions o;
+    o.pe32Plus = pe32Plus;
+    o.machine = pe32Plus ? 0x8664 : 0x014C;
+    o.characteristics = pe32Plus ? 0x0022 : 0x0102;
+    o.resources = {{3, fixtures::versionInfo({7, 7, 7, 7})}, {16, fixtures::versionInfo(version)}};
+    return o;
+}
+
+} // namespace
+
+TEST(FileVersion, ReadsTheFileVersionOfAWindowsProgram)
+{
+    struct Case {
+        bool pe32Plus;
+        std::array<quint16, 4> version;
+        const char *text;
+    };
+    const Case cases[] = {
+        {false, {1, 0, 0, 5}, "1.0.0.5"},
+        {true, {2, 13, 65535, 0}, "2.13.65535.0"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray image = fixtures::peImage(windowsProgram(c.pe32Plus, c.version));
+        const auto v = FileVersion::fromImage(image);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(FileVersion::text(*v), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(FileVersion, AWindowsProgramWithoutVersionResourceHasNone)
+{
+    PeOptions noResources;
+    EXPECT_FALSE(FileVersion::fromPe(fixtures::peImage(noResources)));
+    PeOptions iconOnly;
+    iconOnly.resources = {{3, QByteArray(64, 'i')}};
+    EXPECT_FALSE(FileVersion::fromPe(fixtures::peImage(iconOnly)));
+    PeOptions notAVersionInfo;
+    notAVersionInfo.resources = {{16, QByteArray(120, 'v')}};
+    EXPECT_FALSE(FileVersion::fromPe(fixtures::peImage(notAVersionInfo)));
+}
+
+TEST(FileVersion, DamagedImagesGiveTheVersionOrNothingAndNeverReadOutside)
+{
+    const QByteArray pe = fixtures::peImage(windowsProgram(false, {3, 1, 4, 1}));
+    ElfOptions elfOptions;
+    elfOptions.version = std::array<quint32, 4>{3, 1, 4, 1};
+    const QByteArray elf = fixtures::elfImage(elfOptions);
+    const QString expected = QStringLiteral("3.1.4.1");
+
+    for (const QByteArray &image : {pe, elf}) {
+        // Every cut-off copy: each byte of it must be a real copy so a read past the end shows
+        // under a memory checker.
+        for (qsizetype n = 0; n < image.size(); ++n) {
+            const QByteArray cut(image.constData(), n);
+            if (const auto v = FileVersion::fromImage(cut))
+                EXPECT_EQ(FileVersion::text(*v), expected) << "cut at " << n;
+        }
+        // Every byte changed to values that make offsets and counts go wild.
+        for (qsizetype i = 0; i < image.size(); ++i) {
+            for (char value : {'\xFF', '\x80', '\x00'}) {
+                QByteArray damaged = image;
+                damaged[i] = value;
+                (void)FileVersion::fromImage(damaged);
+            }
+        }
+    }
+    EXPECT_EQ(FileVersion::text(*FileVersion::fromImage(pe)), expected);
+    EXPECT_EQ(FileVersion::text(*FileVersion::fromImage(elf)), expected);
+    // Too short for its header: nothing.
+    EXPECT_FALSE(FileVersion::fromImage(pe.left(0x50)));
+    EXPECT_FALSE(FileVersion::fromImage(elf.left(40)));
+}
+
+TEST(FileVersion, ReadsTheVersionNoteOfAnElfOfEitherClassAndByteOrder)
+{
+    for (bool is64 : {false, true}) {
+        for (bool big : {false, true}) {
+            ElfOptions o;
+            o.is64 = is64;
+            o.bigEndian = big;
+            o.version = std::array<quint32, 4>{1, 2, 70000, 4};
+            const auto v = FileVersion::fromElf(fixtures::elfImage(o));
+            ASSERT_TRUE(v) << "64-bit " << is64 << " big-endian " << big;
+            EXPECT_EQ(FileVersion::text(*v), QStringLiteral("1.2.70000.4"));
+            o.version.reset();
+            EXPECT_FALSE(FileVersion::fromElf(fixtures::elfImage(o)));
+        }
+    }
+}
+
+TEST(FileVersion, OfBuiltProgramsAndMissingFiles)
+{
+    // Programs linked with maru_add_version_note(): an explicit version and the project's.
+    EXPECT_EQ(FileVersion::ofFile(QStringLiteral(FAKE_MARUCLASS_OLD)), QStringLiteral("0.9.8.70000"));
+    QString project = QStringLiteral(MARU_PROJECT_VERSION);
+    while (project.count(QLatin1Char('.')) < 3)
+        project += QStringLiteral(".0");
+    EXPECT_EQ(FileVersion::ofFile(QStringLiteral(FAKE_MARUCLASS_NEW)), project);
+    // The same program without the note, and files that are no program.
+    EXPECT_EQ(FileVersion::ofFile(QStringLiteral(FAKE_MARUCLASS_BARE)), QString());
+    QTemporaryDir dir;
+    EXPECT_EQ(FileVersion::ofFile(dir.filePath(QStringLiteral("maruclass"))), QString());
+    EXPECT_EQ(FileVersion::ofFile(dir.path()), QString());
+    testsupport::writeFile(dir.filePath(QStringLiteral("empty")), QByteArray());
+    EXPECT_EQ(FileVersion::ofFile(dir.filePath(QStringLiteral("empty"))), QString());
+    // A Windows program on disk.
+    testsupport::writeFile(dir.filePath(QStringLiteral("maruclass.exe")),
+                           fixtures::peImage(windowsProgram(false, {1, 0, 0, 5})));
+    EXPECT_EQ(FileVersion::ofFile(dir.filePath(QStringLiteral("maruclass.exe"))), QStringLiteral("1.0.0.5"));
+}
