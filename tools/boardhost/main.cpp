@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -109,6 +110,15 @@ int main(int argc, char **argv)
         note(QStringLiteral("OnKeyDown 0x%1").arg(key, 0, 16));
         if (key == Qt::Key_Delete && board->Selected() >= 0)
             board->Items().Delete(board->Selected());
+        // A few tools on keys, so that a script can switch them: S select, T text,
+        // 1 dt16, 2 dt21, 3 dt44, 4 dtNumber.
+        static const std::pair<int, TDrawTool> kKeys[] = {
+            {Qt::Key_S, TDrawTool::dtSelect}, {Qt::Key_T, TDrawTool::dtText}, {Qt::Key_1, TDrawTool::dt16},
+            {Qt::Key_2, TDrawTool::dt21},     {Qt::Key_3, TDrawTool::dt44},   {Qt::Key_4, TDrawTool::dtNumber},
+        };
+        for (const auto &[k, tool] : kKeys)
+            if (key == k)
+                tools->setCurrentIndex(toOrdinal(tool));
     };
 
     QObject::connect(tools, &QComboBox::currentIndexChanged, board, [=](int index) {
@@ -138,5 +148,10 @@ int main(int argc, char **argv)
 
     window.resize(760, 900);
     window.show();
+    QTimer::singleShot(300, board, [=] {
+        const QPoint origin = board->mapToGlobal(QPoint(0, 0));
+        std::printf("board at %d,%d\n", origin.x(), origin.y());
+        std::fflush(stdout);
+    });
     return app.exec();
 }
