@@ -3,6 +3,8 @@
 #include "Jpeg.h"
 #include "ManuscriptCell.h"
 #include "MaruError.h"
+#include "RecordSet.h"
+#include "AnswerSheet.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -176,4 +178,97 @@ void TfrmTemp::RenderTextBlock(const QString &text, QImage &bitmap)
     bitmap.fill(Qt::white);
     QPainter painter(&bitmap);
     drawLines(painter, m_memo2Font, lines, kMemoMargin, 0, height);
+}
+
+namespace {
+
+int kindOf(RecordSet &records)
+{
+    if (records.isEmpty())
+        return 0;
+    const int field = records.fieldIndex(u"NType");
+    if (field < 0)
+        return 0;
+    records.first();
+    return int(records.field(field).asInteger());
+}
+
+QList<QStringList> gridRowsOf(RecordSet &records)
+{
+    int columns[AnswerSheet::kStoredColumns];
+    for (int c = 0; c < AnswerSheet::kStoredColumns; ++c)
+        columns[c] = records.fieldNo(QStringLiteral("L%1").arg(c + 1));
+    QList<QStringList> rows;
+    rows.reserve(records.recordCount());
+    for (records.first(); !records.eof(); records.next()) {
+        QStringList cells;
+        cells.reserve(AnswerSheet::kStoredColumns);
+        for (int c : columns)
+            cells.append(records.field(c).asText());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QStringList textLinesOf(RecordSet &records)
+{
+    const int field = records.fieldNo(u"LText");
+    QStringList lines;
+    for (records.first(); !records.eof(); records.next())
+        lines.append(records.field(field).asText());
+    return lines;
+}
+
+} // namespace
+
+void TfrmTemp::RenderGridPage(RecordSet &records, QImage &bitmap, int page)
+{
+    RenderGridPage(gridRowsOf(records), bitmap, page);
+}
+
+void TfrmTemp::RenderScanPage(RecordSet &records, QImage &bitmap, int page)
+{
+    checkPage(page, records.recordCount(), QStringLiteral("스캔한 답안"));
+    records.moveTo(page - 1);
+    const QByteArray jpeg = records.field(u"LImage").asBytes();
+    RenderScanPage(QList<QByteArray>{jpeg}, bitmap, 1);
+}
+
+void TfrmTemp::RenderTextPage(RecordSet &records, QImage &bitmap, int page)
+{
+    RenderTextPage(textLinesOf(records), bitmap, page);
+}
+
+bool TfrmTemp::RenderAnswerPage(RecordSet &records, QImage &bitmap, int page)
+{
+    switch (kindOf(records)) {
+    case 0:
+    case AnswerSheet::Grid:
+        RenderGridPage(records, bitmap, page);
+        return true;
+    case AnswerSheet::Blank:
+        RenderTextPage(records, bitmap, page);
+        return true;
+    case AnswerSheet::Scan:
+        RenderScanPage(records, bitmap, page);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TfrmTemp::pageCount(RecordSet &records)
+{
+    const int count = records.recordCount();
+    switch (kindOf(records)) {
+    case 0:
+    case AnswerSheet::Grid:
+        return qMax(1, (count + ManuscriptGeometry::kRowsPerPage - 1) / ManuscriptGeometry::kRowsPerPage);
+    case AnswerSheet::Blank:
+        return qMax(1, (count + kTextPageLines - 1) / kTextPageLines);
+    case AnswerSheet::Scan:
+        return count;
+    default:
+        return 0;
+    }
 }

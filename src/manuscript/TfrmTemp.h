@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+class RecordSet;
+
 // The page renderer: makes the page pictures of an answer off screen. The teacher's workspace
 // lays them under the correction board, the correction upload uses the text-block picture.
 // One instance lives as long as the program (instance()); nothing of it is ever shown.
@@ -44,6 +46,19 @@ public:
     void RenderTextPage(const QStringList &lines, QImage &bitmap, int page);
     // A picture of a block of text, 183 pixels wide.
     void RenderTextBlock(const QString &text, QImage &bitmap);
+
+    // The same pictures from an answer in row form (one record per grid row, text line or
+    // scanned page; fields L1 … L21, LText, LImage found by name). The current record moves.
+    void RenderGridPage(RecordSet &records, QImage &bitmap, int page);
+    void RenderScanPage(RecordSet &records, QImage &bitmap, int page);
+    void RenderTextPage(RecordSet &records, QImage &bitmap, int page);
+
+    // The page picture by the sheet kind of the first record (NType): kinds 0 and 1 grid,
+    // 2 blank page, 3 scanned. Returns false, leaving bitmap alone, for any other kind.
+    bool RenderAnswerPage(RecordSet &records, QImage &bitmap, int page);
+    // Pages of an answer in row form: 30 grid rows or text lines a page, or one per scan
+    // (at least 1 for the grid and text kinds, 0 for other kinds).
+    static int pageCount(RecordSet &records);
 
     // memTemp: the text box the blank-page pictures are drawn with. memTempLines gives the
     // lines it shows for `text` (line breaks kept, long lines wrapped at its width); the

@@ -1,0 +1,105 @@
+// maru render ANSWER.xml --page N --out page.png   page picture of an answer (any sheet kind),
+//                                                    as the teacher's workspace shows it
+// maru print ANSWER.xml --out answer.pdf            the answer print as PDF, without a window
+
+#include "AnswerReport.h"
+#include "AnswerSheet.h"
+#include "DataPacket.h"
+#include "MaruError.h"
+#include "MaruVerb.h"
+#include "TfrmTemp.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdio>
+
+namespace {
+
+RecordSet readAnswer(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MaruError(QStringLiteral("%1을(를) 열 수 없습니다: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    try {
+        return DataPacket::read(bytes);
+    } catch (const MaruError &e) {
+        throw MaruError(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
+}
+
+// Options after the answer file: "--name value" pairs.
+struct Options {
+    QString answer;
+    QString out;
+    int page = 1;
+};
+
+Options parse(const QStringList &args, bool withPage, const QString &usage)
+{
+    Options o;
+    if (args.isEmpty() || args[0].startsWith(QLatin1String("--")))
+        throw MaruError(usage);
+    o.answer = args[0];
+    for (int i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            throw MaruError(usage);
+        const QString &name = args[i];
+        const QString &value = args[i + 1];
+        if (name == QLatin1String("--out")) {
+            o.out = value;
+        } else if (withPage && name == QLatin1String("--page")) {
+            bool ok = false;
+            o.page = value.toInt(&ok);
+            if (!ok || o.page < 1)
+                throw MaruError(QStringLiteral("쪽 번호가 올바르지 않습니다: %1").arg(value));
+        } else {
+            throw MaruError(usage);
+        }
+    }
+    if (o.out.isEmpty())
+        throw MaruError(usage);
+    return o;
+}
+
+int render(const QStringList &args)
+{
+    const Options o = parse(args, true, QStringLiteral("usage: maru render ANSWER.xml --page N --out page.png"));
+    const RecordSet sheet = readAnswer(o.answer);
+    TfrmTemp &renderer = TfrmTemp::instance();
+    // The page material of the teacher's workspace: blank pages cut where memTemp wraps.
+    RecordSet rows = AnswerSheet::rowForm(sheet, [&](const QString &text) { return renderer.memTempLines(text); });
+    const int kind = AnswerSheet::sheetKind(sheet);
+    const int pages = TfrmTemp::pageCount(rows);
+    if (pages == 0)
+        throw MaruError(kind < 0 || kind > 3 ? QStringLiteral("알 수 없는 답안 종류입니다 (NType %1).").arg(kind)
+                                             : QStringLiteral("답안에 쪽이 없습니다."));
+    if (o.page > pages)
+        throw MaruError(QStringLiteral("답안에 %1쪽이 없습니다. (모두 %2쪽)").arg(o.page).arg(pages));
+    QImage bitmap;
+    renderer.RenderAnswerPage(rows, bitmap, o.page);
+    QImageWriter writer(o.out, "png");
+    if (!writer.write(bitmap))
+        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(o.out, writer.errorString()));
+    std::printf("%s: page %d of %d, %d x %d\n", qPrintable(o.out), o.page, pages, bitmap.width(), bitmap.height());
+    return 0;
+}
+
+int print(const QStringList &args)
+{
+    const Options o = parse(args, false, QStringLiteral("usage: maru print ANSWER.xml --out answer.pdf"));
+    const RecordSet sheet = readAnswer(o.answer);
+    AnswerReport report;
+    report.fillFromSheet(sheet);
+    const QList<Report::Page> pages = report.prepare();
+    report.Report.exportPdf(pages, o.out);
+    std::printf("%s: %d pages\n", qPrintable(o.out), int(pages.size()));
+    return 0;
+}
+
+MaruVerb renderVerb("render", "render ANSWER.xml --page N --out page.png", render);
+MaruVerb printVerb("print", "print ANSWER.xml --out answer.pdf", print);
+
+} // namespace
