@@ -463,10 +463,27 @@ void TMarCustomBoard::updateHoverCursor(QPoint p)
         setCursor(shape);
 }
 
+void TMarCustomBoard::cancelLostDrag()
+{
+    // A press while a band or a drag frame is still up means its release never came (the
+    // mouse was taken away): the old frame goes, the canvas is put back.
+    if (!FBandActive && !FTrackActive && FCapturedGrap < 0)
+        return;
+    for (const QRect &f : FFrames)
+        repaintFrame(f);
+    FFrames.clear();
+    if (FBandActive || FTrackActive)
+        RestoreCanvas();
+    FBandActive = FTrackActive = false;
+    FCapturedGrap = -1;
+}
+
 void TMarCustomBoard::mousePressEvent(QMouseEvent *e)
 {
     guarded([&] {
         const QPoint pos = e->position().toPoint();
+        if (e->button() == Qt::LeftButton)
+            cancelLostDrag();
         const int g = FGraps->GrapAt(pos);
         if (g >= 0) {
             // The grip takes the press and keeps the mouse until the release.
@@ -496,6 +513,8 @@ void TMarCustomBoard::mouseDoubleClickEvent(QMouseEvent *e)
 {
     guarded([&] {
         const QPoint pos = e->position().toPoint();
+        if (e->button() == Qt::LeftButton)
+            cancelLostDrag();
         const int g = FGraps->GrapAt(pos);
         if (g >= 0) {
             // A grip knows no double clicks: the second press is an ordinary press.

@@ -110,6 +110,7 @@ private:
     void repaintFrame(const QRect &r);
     void rebuildPicture();
     void updateHoverCursor(QPoint p);
+    void cancelLostDrag();
 
     std::unique_ptr<TBoardItems> FItems;
     std::unique_ptr<TBoardGraps> FGraps;

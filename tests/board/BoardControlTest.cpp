@@ -228,6 +228,22 @@ TEST_F(BoardControl, DraggingAMarkMovesItWithoutTouchingThePicture)
     EXPECT_EQ(board.redraws, 1);
 }
 
+TEST_F(BoardControl, APressAfterALostReleaseStartsClean)
+{
+    board.addItem(TDrawTool::dt16, 50, 40, 150, 80);
+    board.SetDrawTool(TDrawTool::dtSelect);
+    press({60, 50});
+    move({70, 60});
+    // The release never arrives; the next press starts over.
+    press({60, 50});
+    EXPECT_EQ(board.InvertedFrames().size(), 1u);
+    EXPECT_EQ(board.SaveDepth(), 1);
+    release({60, 50});
+    EXPECT_TRUE(board.InvertedFrames().empty());
+    EXPECT_EQ(board.SaveDepth(), 0);
+    EXPECT_EQ(board.bounds(0), (std::array{50, 40, 150, 80}));
+}
+
 TEST_F(BoardControl, GripDragResizesPastTheOppositeCorner)
 {
     board.addItem(TDrawTool::dt16, 100, 100, 200, 160);
