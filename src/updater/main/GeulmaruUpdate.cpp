@@ -7,7 +7,9 @@
 int main(int argc, char **argv)
 {
     MaruApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Geulmaru"));
+    // The application title (error boxes show it); the window keeps its own caption, which a
+    // display name would be appended to.
+    QApplication::setApplicationName(QStringLiteral("Geulmaru"));
     registerKoreanFonts();
     TfrmMain window(app.arguments().value(1));
     window.show();
