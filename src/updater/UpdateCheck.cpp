@@ -148,7 +148,9 @@ QByteArray UpdateCheck::download(const UpdateSettings &settings)
     }
     disconnect(watch);
 
-    if (program.isEmpty() || (announced > 0 && program.size() != announced))
+    if (program.isEmpty())
+        throw MaruError(QStringLiteral("받은 프로그램 파일이 비어 있습니다."));
+    if (announced > 0 && program.size() != announced)
         throw MaruError(QStringLiteral("프로그램 파일을 끝까지 받지 못했습니다. (%1 / %2 바이트)")
                             .arg(program.size())
                             .arg(announced));

@@ -24,7 +24,7 @@ void writeIni(const QString &dir, const UpdateServer &server)
 
 } // namespace
 
-TEST(TfrmMain, LooksAsDesigned)
+TEST(UpdaterWindow, LooksAsDesigned)
 {
     TfrmMain window(QStringLiteral("launch.txt"), [](const QString &, const QStringList &) { return true; },
                     QStringLiteral("/nonexistent"));
@@ -40,7 +40,7 @@ TEST(TfrmMain, LooksAsDesigned)
     EXPECT_FALSE(window.Timer1->isActive());
 }
 
-TEST(TfrmMain, ChecksASecondAfterShowingAndClosesUnlessTheCheckFailed)
+TEST(UpdaterWindow, ChecksASecondAfterShowingAndClosesUnlessTheCheckFailed)
 {
     const QByteArray oldProgram = testsupport::readFile(QStringLiteral(FAKE_MARUCLASS_OLD));
     const QByteArray newProgram = testsupport::readFile(QStringLiteral(FAKE_MARUCLASS_NEW));
