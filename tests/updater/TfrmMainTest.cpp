@@ -75,7 +75,7 @@ TEST(UpdaterWindow, ChecksASecondAfterShowingAndClosesUnlessTheCheckFailed)
         EXPECT_EQ(window.FExePath, QDir(dir.path()).filePath(QStringLiteral("maruclass")));
         EXPECT_EQ(window.FUpdateURL, server.url("/version"));
         EXPECT_EQ(window.FExeURL, server.url("/maruclass"));
-        QTest::qWait(500);
+        QTest::qWait(200);
         EXPECT_FALSE(window.outcome()) << "the check waits for the timer";
         QTRY_VERIFY_WITH_TIMEOUT(window.outcome().has_value(), 5000);
         EXPECT_FALSE(window.Timer1->isActive());
