@@ -43,7 +43,7 @@ constexpr Sample kSamples[] = {
     {TDrawTool::dt33, 40, 50, "", ""},
     {TDrawTool::dt34, 40, 60, "", ""},
     {TDrawTool::dt35, 100, 50, "", ""},
-    {TDrawTool::dt41, 80, 30, "위치", ""},
+    {TDrawTool::dt41, 80, 30, "위치", "-1"},
     {TDrawTool::dt42, 80, 40, "!", ""},
     {TDrawTool::dt43, 120, 20, "", ""},
     {TDrawTool::dt44, 120, 30, "", ""},
