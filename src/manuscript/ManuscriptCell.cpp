@@ -11,8 +11,9 @@ QString ManuscriptGeometry::marginLabel(int row)
     return QString::number(row / kLabelEvery * kWritingColumns * kLabelEvery);
 }
 
-void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRect, const QString &text,
-                  int points, const QColor &colour)
+namespace {
+
+QFont cellFont(const QFont &gridFont, int points)
 {
     QFont font = gridFont;
     font.setFamily(QStringLiteral("굴림체"));
@@ -21,7 +22,17 @@ void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRec
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
-    painter.setFont(font);
+    return font;
+}
+
+} // namespace
+
+void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRect, const QString &text,
+                  int points, const QColor &colour)
+{
+    if (text.isEmpty())
+        return;
+    painter.setFont(cellFont(gridFont, points));
     painter.setPen(colour);
 
     const bool alone = text == QLatin1String(",") || text == QLatin1String(".");
