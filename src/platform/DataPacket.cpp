@@ -4,7 +4,9 @@
 #include "Cp949.h"
 #include "MaruError.h"
 
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -37,37 +39,143 @@ constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
 
 // ---------------------------------------------------------------------------------------
+// Base64 by table, for speed on pictures; anything but canonical Base64 without blanks goes
+// to Base64::decode, which decides what else it accepts.
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+struct Base64Table {
+    signed char value[256];
+    constexpr Base64Table() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    }
+};
+constexpr Base64Table kBase64Table;
+
+// Canonical Base64 only (length a multiple of 4, no blanks); nothing otherwise.
+std::optional<QByteArray> decodeBase64Fast(QByteArrayView in)
+{
+    const qsizetype n = in.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    if (n == 0)
+        return QByteArray("");
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    const int pad = p[n - 1] == '=' ? (p[n - 2] == '=' ? 2 : 1) : 0;
+    QByteArray out(n / 4 * 3 - pad, Qt::Uninitialized);
+    char *o = out.data();
+    const signed char *t = kBase64Table.value;
+    const qsizetype full = pad ? n - 4 : n;
+    for (qsizetype i = 0; i < full; i += 4) {
+        const int a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        *o++ = char(v >> 16);
+        *o++ = char(v >> 8);
+        *o++ = char(v);
+    }
+    if (pad) {
+        const unsigned char *q = p + n - 4;
+        const int a = t[q[0]], b = t[q[1]], c = pad == 1 ? t[q[2]] : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
+        *o++ = char(v >> 16);
+        if (pad == 1)
+            *o++ = char(v >> 8);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
 // Writing
 
-void appendEscaped(QByteArray &out, const char *data, qsizetype size)
+// A growing output buffer written through a pointer.
+class Sink {
+public:
+    explicit Sink(qsizetype capacity) : m_buf(capacity, Qt::Uninitialized) {}
+    char *grow(qsizetype n)
+    {
+        if (m_len + n > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        char *p = m_buf.data() + m_len;
+        m_len += n;
+        return p;
+    }
+    void put(const char *data, qsizetype n) { std::memcpy(grow(n), data, size_t(n)); }
+    template <qsizetype N>
+    void put(const char (&literal)[N]) { put(literal, N - 1); }
+    void put(const QByteArray &b) { put(b.constData(), b.size()); }
+    void put(char c) { *grow(1) = c; }
+    QByteArray take()
+    {
+        m_buf.truncate(m_len);
+        return std::move(m_buf);
+    }
+
+private:
+    QByteArray m_buf;
+    qsizetype m_len = 0;
+};
+
+struct EscapeTable {
+    const char *ref[256];
+    constexpr EscapeTable() : ref()
+    {
+        ref[static_cast<unsigned char>('<')] = "&lt;";
+        ref[static_cast<unsigned char>('>')] = "&gt;";
+        ref[static_cast<unsigned char>('&')] = "&amp;";
+        ref[static_cast<unsigned char>('\'')] = "&apos;";
+        ref[static_cast<unsigned char>('"')] = "&quot;";
+        ref[static_cast<unsigned char>('\r')] = "&#013;";
+        ref[static_cast<unsigned char>('\n')] = "&#010;";
+        ref[static_cast<unsigned char>('\t')] = "&#009;";
+        ref[static_cast<unsigned char>('\\')] = "&#092;";
+    }
+};
+constexpr EscapeTable kEscapes;
+
+void putEscaped(Sink &out, const char *data, qsizetype size)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char *ref;
-        switch (data[i]) {
-        case '<': ref = "&lt;"; break;
-        case '>': ref = "&gt;"; break;
-        case '&': ref = "&amp;"; break;
-        case '\'': ref = "&apos;"; break;
-        case '"': ref = "&quot;"; break;
-        case '\r': ref = "&#013;"; break;
-        case '\n': ref = "&#010;"; break;
-        case '\t': ref = "&#009;"; break;
-        case '\\': ref = "&#092;"; break;
-        default: continue;
-        }
-        out.append(data + start, i - start);
-        out.append(ref);
+        const char *ref = kEscapes.ref[static_cast<unsigned char>(data[i])];
+        if (!ref)
+            continue;
+        out.put(data + start, i - start);
+        out.put(ref, qsizetype(std::strlen(ref)));
         start = i + 1;
     }
-    out.append(data + start, size - start);
+    out.put(data + start, size - start);
 }
 
-void appendEscaped(QByteArray &out, const QByteArray &bytes) { appendEscaped(out, bytes.constData(), bytes.size()); }
+void putEscaped(Sink &out, const QByteArray &bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
 
-void appendBase64(QByteArray &out, const QByteArray &bytes)
+void putBase64(Sink &out, const QByteArray &bytes)
 {
-    out.append(Base64::encode(bytes));
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    char *o = out.grow((n + 2) / 3 * 4);
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const unsigned v = unsigned(p[i]) << 16 | unsigned(p[i + 1]) << 8 | unsigned(p[i + 2]);
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = kBase64Alphabet[(v >> 6) & 63];
+        *o++ = kBase64Alphabet[v & 63];
+    }
+    if (i < n) {
+        const unsigned v = unsigned(p[i]) << 16 | (i + 1 < n ? unsigned(p[i + 1]) << 8 : 0u);
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = i + 1 < n ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
 }
 
 bool isNameByte(unsigned char c)
@@ -87,7 +195,7 @@ QByteArray attributeName(const FieldDef &def)
     return name;
 }
 
-void appendFieldType(QByteArray &out, const FieldDef &def)
+void putFieldType(Sink &out, const FieldDef &def)
 {
     const char *type = nullptr;
     const char *subtype = nullptr;
@@ -101,25 +209,25 @@ void appendFieldType(QByteArray &out, const FieldDef &def)
     case FieldType::Graphic: type = "bin.hex"; subtype = "Graphics"; break;
     case FieldType::Other: break;
     }
-    out.append(" fieldtype=\"");
+    out.put(" fieldtype=\"");
     if (type) {
-        out.append(type);
+        out.put(type);
     } else {
-        appendEscaped(out, def.packetType);
+        putEscaped(out, def.packetType);
     }
-    out.append('"');
+    out.put('"');
     if (subtype || (def.type == FieldType::Other && !def.subtype.isEmpty())) {
-        out.append(" SUBTYPE=\"");
+        out.put(" SUBTYPE=\"");
         if (subtype)
-            out.append(subtype);
+            out.put(subtype);
         else
-            appendEscaped(out, def.subtype);
-        out.append('"');
+            putEscaped(out, def.subtype);
+        out.put('"');
     }
     if (width || (def.type == FieldType::Other && def.width > 0)) {
-        out.append(" WIDTH=\"");
-        out.append(QByteArray::number(def.width));
-        out.append('"');
+        out.put(" WIDTH=\"");
+        out.put(QByteArray::number(def.width));
+        out.put('"');
     }
 }
 
@@ -137,6 +245,16 @@ struct FieldInfo {
 };
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// An attribute value that means exactly its bytes: no references, no literal breaks.
+bool isPlain(QByteArrayView raw)
+{
+    for (char ch : raw) {
+        if (ch == '&' || ch == '<' || ch == '\r' || ch == '\n' || ch == '\t')
+            return false;
+    }
+    return true;
+}
 
 bool isTextType(QByteArrayView t)
 {
@@ -431,14 +549,7 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
     const unsigned char *end = p + a.raw.size();
-    bool plain = true;
-    for (const unsigned char *q = p; q < end; ++q) {
-        if (*q == '&' || *q == '<' || *q == '\r' || *q == '\n' || *q == '\t') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
+    if (isPlain(a.raw)) {
         out = a.raw.toByteArray();
         return;
     }
@@ -788,23 +899,30 @@ void Reader::readRow()
 Value Reader::readValue(int field, const Attribute &a)
 {
     const FieldDef &def = m_fields[size_t(field)].def;
+    if (def.isBinHex()) {
+        if (auto fast = decodeBase64Fast(a.raw))
+            return std::move(*fast);
+        QByteArray text;
+        decodeValue(a, text);
+        auto decoded = Base64::decode(text);
+        if (!decoded)
+            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
+        return std::move(*decoded);
+    }
+    const bool plain = isPlain(a.raw);
     QByteArray bytes;
-    decodeValue(a, bytes);
+    if (!plain || !def.isInteger())
+        decodeValue(a, bytes);
+    const QByteArrayView text = plain ? a.raw : QByteArrayView(bytes);
     if (def.isInteger()) {
-        const auto n = RecordSet::parseInteger(bytes);
+        const auto n = RecordSet::parseInteger(text);
         if (!n)
-            fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(bytes)));
+            fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(text)));
         const qint64 lo = def.type == FieldType::SmallInt ? -32768 : qint64(INT32_MIN);
         const qint64 hi = def.type == FieldType::SmallInt ? 32767 : qint64(INT32_MAX);
         if (*n < lo || *n > hi)
             fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
         return *n;
-    }
-    if (def.isBinHex()) {
-        auto decoded = Base64::decode(bytes);
-        if (!decoded)
-            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
-        return std::move(*decoded);
     }
     return toCodePage(bytes);
 }
@@ -902,60 +1020,61 @@ namespace DataPacket {
 QByteArray write(const RecordSet &set)
 {
     const QList<FieldDef> &fields = set.fields();
-    std::vector<QByteArray> names;
+    std::vector<QByteArray> names; // " name=\"" ready to put
+    std::vector<char> binHex;
     names.reserve(size_t(fields.size()));
-    for (const FieldDef &f : fields)
-        names.push_back(attributeName(f));
+    for (const FieldDef &f : fields) {
+        names.push_back(' ' + attributeName(f) + "=\"");
+        binHex.push_back(f.isBinHex());
+    }
 
     qsizetype estimate = 256 + fields.size() * 64;
     for (int r = 0; r < set.storedCount(); ++r) {
-        estimate += 16;
+        estimate += 8;
         const auto &values = set.storedRecord(r).values;
         for (size_t f = 0; f < values.size(); ++f) {
             if (const auto *b = std::get_if<QByteArray>(&values[f]))
-                estimate += names[f].size() + 4 + (fields[qsizetype(f)].isBinHex() ? b->size() * 4 / 3 + 4 : b->size() + b->size() / 8);
+                estimate += names[f].size() + 1 + (binHex[f] ? (b->size() + 2) / 3 * 4 : b->size() + b->size() / 4);
             else if (std::holds_alternative<qint64>(values[f]))
-                estimate += names[f].size() + 16;
+                estimate += names[f].size() + 12;
         }
     }
-    QByteArray out;
-    out.reserve(estimate);
-    out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+    Sink out(estimate);
+    out.put("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        out.append("<FIELD attrname=\"");
-        appendEscaped(out, names[size_t(i)]);
-        out.append('"');
-        appendFieldType(out, fields[i]);
-        out.append("/>");
+        out.put("<FIELD attrname=\"");
+        const QByteArray &n = names[size_t(i)];
+        putEscaped(out, n.constData() + 1, n.size() - 3);
+        out.put('"');
+        putFieldType(out, fields[i]);
+        out.put("/>");
     }
-    out.append("</FIELDS></METADATA><ROWDATA>");
-    char number[24];
+    out.put("</FIELDS></METADATA><ROWDATA>");
     for (int r = 0; r < set.storedCount(); ++r) {
-        out.append("<ROW");
+        out.put("<ROW");
         const auto &values = set.storedRecord(r).values;
         for (size_t f = 0; f < values.size(); ++f) {
             const Value &v = values[f];
             if (std::holds_alternative<std::monostate>(v))
                 continue;
-            out.append(' ');
-            out.append(names[f]);
-            out.append("=\"");
+            out.put(names[f]);
             if (const auto *i = std::get_if<qint64>(&v)) {
-                const int len = std::snprintf(number, sizeof number, "%lld", static_cast<long long>(*i));
-                out.append(number, len);
+                char number[24];
+                const auto res = std::to_chars(number, number + sizeof number, *i);
+                out.put(number, res.ptr - number);
             } else {
                 const QByteArray &b = std::get<QByteArray>(v);
-                if (fields[qsizetype(f)].isBinHex())
-                    appendBase64(out, b);
+                if (binHex[f])
+                    putBase64(out, b);
                 else
-                    appendEscaped(out, b);
+                    putEscaped(out, b);
             }
-            out.append('"');
+            out.put('"');
         }
-        out.append("/>");
+        out.put("/>");
     }
-    out.append("</ROWDATA></DATAPACKET>");
-    return out;
+    out.put("</ROWDATA></DATAPACKET>");
+    return out.take();
 }
 
 void read(QByteArrayView packet, RecordSet &into)

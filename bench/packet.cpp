@@ -1,0 +1,181 @@
+// Reading and writing a correction set of 2,000 records (marks with texts, page comments,
+// a summary and one 200 KB picture) in the XML data-packet form, against pugixml parsing
+// and serialising the same bytes in the same run. Prints maru / pugixml time ratios.
+
+#include "DataPacket.h"
+#include "RecordSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#ifdef MARU_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+namespace {
+
+RecordSet makeCorrectionSet()
+{
+    RecordSet rs(FieldLists::correction());
+    QRandomGenerator rng(2024);
+    const QString marks[] = {
+        QString::fromUtf8("띄어 쓰세요"), QString::fromUtf8("문단을 나누세요\r\n여기서"),
+        QString::fromUtf8("똠햏∼ 맞춤법"), QStringLiteral("\"quote\" & <tag>"), QString::fromUtf8("좋아요!"),
+    };
+    int page = 1;
+    for (int i = 0; rs.storedCount() < 1998; ++i) {
+        if (i % 40 == 39) {
+            rs.append();
+            rs.field(u"PAGE").setText(QStringLiteral("PAGE%1").arg(page++));
+            rs.field(u"M2").setText(QString::fromUtf8("이 쪽은 문장이 깁니다.\r\n주어와 서술어를 맞추세요.\r\n"));
+            rs.post();
+            continue;
+        }
+        rs.append();
+        rs.field(u"NType").setInteger(1);
+        rs.field(u"Top").setInteger(rng.bounded(900));
+        rs.field(u"Left").setInteger(rng.bounded(700));
+        rs.field(u"Right").setInteger(rng.bounded(700));
+        rs.field(u"Bottom").setInteger(rng.bounded(900));
+        rs.field(u"FontSize").setInteger(12);
+        rs.field(u"FontName").setText(QString::fromUtf8("굴림체"));
+        rs.field(u"FontColor").setInteger(255);
+        rs.field(u"Strings").setText(marks[i % 5]);
+        rs.field(u"DrawTool").setInteger(i % 32);
+        rs.field(u"Key").setInteger(100000 + i * 17);
+        rs.field(u"PAGE").setText(QStringLiteral("PAGE%1").arg(page));
+        rs.field(u"reportPoint").setText(QString::number(i % 3));
+        rs.post();
+    }
+    rs.append();
+    rs.field(u"NType").setInteger(2);
+    QByteArray picture(200 * 1024, Qt::Uninitialized);
+    for (char &c : picture)
+        c = char(rng.bounded(256));
+    rs.field(u"Image").setBytes(picture);
+    rs.field(u"ImageType").setText(QStringLiteral("JPG"));
+    rs.post();
+    rs.append();
+    rs.field(u"M1").setText(QString::fromUtf8("전체적으로 잘 썼습니다.\r\n"));
+    for (int p = 1; p <= 7; ++p)
+        rs.field(QStringLiteral("p%1").arg(p)).setText(QString::number(p * 5));
+    rs.field(u"p8").setText(QStringLiteral("FALSE"));
+    rs.post();
+    rs.mergeChangeLog();
+    return rs;
+}
+
+const RecordSet &correctionSet()
+{
+    static const RecordSet set = makeCorrectionSet();
+    return set;
+}
+
+const QByteArray &packet()
+{
+    static const QByteArray bytes = DataPacket::write(correctionSet());
+    return bytes;
+}
+
+void BM_MaruRead(benchmark::State &state)
+{
+    const QByteArray &bytes = packet();
+    for (auto _ : state) {
+        RecordSet rs = DataPacket::read(bytes);
+        benchmark::DoNotOptimize(rs.storedCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_MaruRead)->Unit(benchmark::kMicrosecond);
+
+void BM_MaruWrite(benchmark::State &state)
+{
+    const RecordSet &rs = correctionSet();
+    for (auto _ : state) {
+        QByteArray out = DataPacket::write(rs);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
+}
+BENCHMARK(BM_MaruWrite)->Unit(benchmark::kMicrosecond);
+
+#ifdef MARU_HAVE_PUGIXML
+void BM_PugiParse(benchmark::State &state)
+{
+    const QByteArray &bytes = packet();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const auto result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                                            pugi::encoding_utf8);
+        if (!result)
+            state.SkipWithError(result.description());
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
+}
+BENCHMARK(BM_PugiParse)->Unit(benchmark::kMicrosecond);
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+};
+
+void BM_PugiSerialise(benchmark::State &state)
+{
+    const QByteArray &bytes = packet();
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+    for (auto _ : state) {
+        StringWriter w;
+        w.out.reserve(size_t(bytes.size()) + 4096);
+        doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(w.out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
+}
+BENCHMARK(BM_PugiSerialise)->Unit(benchmark::kMicrosecond);
+#endif
+
+// Remembers the CPU time per iteration (steadier than wall time on a busy machine) of each benchmark to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\npacket: %lld bytes, %d records\n", static_cast<long long>(packet().size()),
+                correctionSet().storedCount());
+    auto ratio = [&](const char *ours, const char *peer) {
+        const auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            return;
+        std::printf("%-14s / %-17s = %.2f x\n", ours, peer, a->second / b->second);
+    };
+    ratio("BM_MaruRead", "BM_PugiParse");
+    ratio("BM_MaruWrite", "BM_PugiSerialise");
+    const auto &t = reporter.times;
+    if (t.count("BM_MaruRead") && t.count("BM_MaruWrite") && t.count("BM_PugiParse") && t.count("BM_PugiSerialise"))
+        std::printf("read + write   / parse + serialise = %.2f x (goal: at most 1.5 x)\n",
+                    (t.at("BM_MaruRead") + t.at("BM_MaruWrite")) / (t.at("BM_PugiParse") + t.at("BM_PugiSerialise")));
+    benchmark::Shutdown();
+    return 0;
+}
