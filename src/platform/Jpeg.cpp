@@ -38,6 +38,14 @@ void checkSignature(const QByteArray &bytes)
         throw MaruError(notJpeg());
 }
 
+// Warnings about stray bytes between markers leave a whole picture and are let through; a
+// picture cut short is not: its missing part would show as grey and pass for the pupil's page.
+bool isBenignWarning(tjhandle h)
+{
+    return tjGetErrorCode(h) == TJERR_WARNING
+           && !tjMessage(h).contains(QLatin1String("premature end"), Qt::CaseInsensitive);
+}
+
 struct Header {
     int width = 0;
     int height = 0;
@@ -52,7 +60,8 @@ Header readHeader(tjhandle h, const QByteArray &bytes)
     if (tjDecompressHeader3(h, reinterpret_cast<const unsigned char *>(bytes.constData()),
                             static_cast<unsigned long>(bytes.size()), &hd.width, &hd.height,
                             &subsamp, &colorspace)
-        != 0)
+            != 0
+        && !isBenignWarning(h))
         throw MaruError(notJpeg());
     if (hd.width <= 0 || hd.height <= 0)
         throw MaruError(notJpeg());
@@ -94,13 +103,10 @@ QImage decode(const QByteArray &bytes)
 
     // Format_RGB32 is 0xffRRGGBB in native order: B, G, R, X bytes on little-endian machines.
     const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-    // A warning (for example the premature end of a truncated file) stops decoding too: a
-    // half-grey page must not pass for the pupil's page.
     const int rc = tjDecompress2(h.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
                                  static_cast<unsigned long>(bytes.size()), image.bits(), hd.width,
-                                 int(image.bytesPerLine()), hd.height, pixelFormat,
-                                 TJFLAG_STOPONWARNING);
-    if (rc != 0)
+                                 int(image.bytesPerLine()), hd.height, pixelFormat, 0);
+    if (rc != 0 && !isBenignWarning(h.get()))
         throw MaruError(notJpeg() + QStringLiteral(" (%1)").arg(tjMessage(h.get())));
     return image;
 }

@@ -96,6 +96,18 @@ TEST(Jpeg, BadDataIsRefusedWithAClearError)
     }
 }
 
+TEST(Jpeg, StrayBytesBetweenMarkersAreTolerated)
+{
+    // Some scanners leave a few bytes before a marker; the picture itself is whole.
+    QByteArray jpeg = Jpeg::encode(testPicture(64, 64));
+    const int sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(sos, 0);
+    jpeg.insert(sos, QByteArray("\x00\x00", 2));
+    const QImage back = Jpeg::decode(jpeg);
+    EXPECT_EQ(back.size(), QSize(64, 64));
+    EXPECT_NEAR(back.pixelColor(50, 50).blue(), 200, 12);
+}
+
 TEST(Jpeg, SizeLimitIsInclusive)
 {
     const QByteArray good = Jpeg::encode(testPicture(64, 64));
