@@ -1,4 +1,5 @@
 #include "AnswerSheet.h"
+#include "Base64.h"
 #include "Cp949.h"
 #include "DataPacket.h"
 #include "MaruError.h"
@@ -454,4 +455,55 @@ TEST(MaruPacketVerb, DumpRoundTripAndErrors)
     EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 2);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.xml"))));
     EXPECT_EQ(run({"packet", "dump"}), 2);
+}
+
+TEST(DataPacketRead, Base64ValuesMeanWhatTheBase64ModuleSaysTheyMean)
+{
+    // The reader decodes canonical Base64 itself; everything else is left to Base64::decode.
+    const QByteArray values[] = {
+        "", "QQ==", "QUI=", "QUJD", "QUJDRA==", "/9j/2Q==", "QR==", "QUJ=", "QQ", "QUJ", "Q", "QQ=", "====",
+        "QQ==QQ==", "QU JD", "QUJD&#013;&#010;RA==", "QU\tJD", "QU=D", "QUJD!", "Q@==", "////", "++++",
+    };
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"B\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/></FIELDS></METADATA>"
+          "<ROWDATA><ROW B=\"";
+    for (const QByteArray &v : values) {
+        // What the value means once its character references are resolved.
+        QByteArray text = v;
+        text.replace("&#013;", "\r").replace("&#010;", "\n");
+        const std::optional<QByteArray> expected = Base64::decode(text);
+        const QByteArray packet = head + v + "\"/></ROWDATA></DATAPACKET>";
+        if (expected) {
+            RecordSet rs;
+            ASSERT_NO_THROW(rs = DataPacket::read(packet)) << v.toStdString();
+            EXPECT_EQ(rs.field(u"B").asBytes(), *expected) << v.toStdString();
+        } else {
+            EXPECT_TRUE(readError(packet).contains(QStringLiteral("Base64"))) << v.toStdString();
+        }
+    }
+}
+
+TEST(DataPacketRead, HostileShapesStayBounded)
+{
+    // Many fields and many empty rows: refused before the cells outgrow the input.
+    QByteArray wide = kDeclaration + "<METADATA><FIELDS>";
+    for (int i = 0; i < 1000; ++i)
+        wide += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+    wide += "</FIELDS></METADATA><ROWDATA>" + QByteArray("<ROW/>").repeated(20000) + "</ROWDATA></DATAPACKET>";
+    EXPECT_TRUE(readError(wide).contains(QStringLiteral("지나치게"))) << readError(wide).toStdString();
+
+    QByteArray tooWide = kDeclaration + "<METADATA><FIELDS>";
+    for (int i = 0; i < 1100; ++i)
+        tooWide += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+    tooWide += "</FIELDS></METADATA></DATAPACKET>";
+    EXPECT_TRUE(readError(tooWide).contains(QStringLiteral("1024"))) << readError(tooWide).toStdString();
+
+    // Deeply nested unknown elements are skipped without recursion.
+    const int depth = 200000;
+    const QByteArray deep = kDeclaration + "<METADATA><FIELDS/></METADATA><X>" + QByteArray("<a>").repeated(depth)
+        + QByteArray("</a>").repeated(depth) + "</X></DATAPACKET>";
+    RecordSet rs;
+    ASSERT_NO_THROW(rs = DataPacket::read(deep));
+    EXPECT_EQ(rs.fieldCount(), 0);
+    EXPECT_THROW(DataPacket::read(deep.left(deep.size() - 40)), MaruError);
 }
