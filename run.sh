@@ -2,7 +2,7 @@
 # maruclass build, test and demo.
 #   ./run.sh build   install missing Debian packages, configure and build into build/
 #   ./run.sh test    build, then run every test (non-zero exit on any failure)
-#   ./run.sh demo [pupil|pupil-new|pupil-blank|pupil-readonly|teacher|review]
+#   ./run.sh demo [pupil|pupil-new|pupil-blank|pupil-scan|pupil-readonly]
 #                    build, start the stand-in course server and open the program on it
 set -euo pipefail
 cd "$(dirname "$0")"

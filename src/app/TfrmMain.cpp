@@ -4,9 +4,15 @@
 #include "Guard.h"
 #include "MaruError.h"
 #include "ServerConfig.h"
+#include "ClickableImage.h"
+#include "TfmeEditor.h"
+#include "TfrmTemp.h"
+#include "Transfer.h"
 #include "WorkspaceFrame.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -127,8 +133,8 @@ void TfrmMain::FormCreate(const QString &launchPath)
     }
     Image1->adjustSize();
 
-    // The hidden page renderer is created here, before any workspace, once the page
-    // rendering subsystem is part of the program.
+    // The hidden page renderer exists before any workspace: the answer grid draws through it.
+    TfrmTemp::instance();
 
     LoadLaunchFile(launchPath);
 }
@@ -198,8 +204,8 @@ void TfrmMain::StyleCaptionPanel(const QString &text)
 
 void TfrmMain::txtTitleChange(const QString &text)
 {
-    if (FEditor)
-        emit titleChanged(text);
+    if (auto *editor = qobject_cast<TfmeEditor *>(FEditor.data()))
+        editor->FTitle = text;
 }
 
 void TfrmMain::LoadLaunchFile(const QString &path)
@@ -243,13 +249,44 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
 {
     QWidget *panel = nullptr;
     beginWorkspace(818, 628, panel);
-    if (WorkspaceFrame *frame = createEditorFrame(panel))
-        FEditor = frame;
+    auto *editor = static_cast<TfmeEditor *>(createEditorFrame(panel));
+    FEditor = editor;
+
     answerLaunch = LaunchValues();
     copyLaunchFields(LaunchMode::Answer, fields, answerLaunch);
-    txtTitle->setText(answerLaunch.FTitle);
-    txtTitle->setEnabled(LaunchValues::isSet(answerLaunch.FEditable));
+    const LaunchValues &v = answerLaunch;
+    editor->FStudentNo = v.FStudentNo;
+    editor->FPassword = v.FPassword;
+    editor->FLoadSaved = LaunchValues::isSet(v.FLoadSaved);
+    editor->FLectureKey = v.FLectureKey;
+    editor->FAnswerUrl = v.FAnswerUrl;
+    editor->FEditable = LaunchValues::isSet(v.FEditable);
+    editor->FTitle = v.FTitle;
+    editor->FFixSheet = LaunchValues::isSet(v.FFixSheet);
+    editor->FGridSheet = v.FGridSheet == QLatin1String("0");
+    editor->FDiscussionUrl = v.FDiscussionUrl;
+
+    editor->btnAG->setVisible(!editor->FDiscussionUrl.trimmed().isEmpty());
+    txtTitle->setText(editor->FTitle);
+    txtTitle->setEnabled(true);
+    editor->clickTag(editor->FGridSheet ? TfmeEditor::TagGrid : TfmeEditor::TagBlank);
+    if (editor->FFixSheet) {
+        editor->btn1->setVisible(editor->FGridSheet);
+        editor->btn2->setVisible(!editor->FGridSheet);
+    }
+    if (editor->FLoadSaved && !editor->FAnswerUrl.isEmpty()) {
+        QBuffer stream;
+        DownloadTo(editor->FAnswerUrl, stream);
+        editor->LoadAnswer(stream);
+    }
+    if (!editor->FEditable) {
+        editor->MakeReadOnly();
+        txtTitle->setEnabled(false);
+    }
+    editor->show();
+    editor->ShowAnswer();
     StyleCaptionPanel(QString());
+    editor->refreshCount();
 }
 
 void TfrmMain::SetupCorrectionMode(const QStringList &fields)
@@ -286,9 +323,13 @@ void TfrmMain::SetupReviewMode(const QStringList &fields)
     StyleCaptionPanel(QString());
 }
 
-WorkspaceFrame *TfrmMain::createEditorFrame(QWidget *)
+WorkspaceFrame *TfrmMain::createEditorFrame(QWidget *panel)
 {
-    return nullptr; // the answer editor frame is not part of the program yet
+    auto *editor = new TfmeEditor(panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor);
+    return editor;
 }
 
 WorkspaceFrame *TfrmMain::createTeacherFrame(QWidget *)

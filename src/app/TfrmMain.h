@@ -63,10 +63,6 @@ public:
     LaunchValues teacherLaunch;
     QList<QWidget *> workPanels() const { return m_panels; }
 
-signals:
-    // The title box changed (txtTitleChange); the answer editor takes it as its title.
-    void titleChanged(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -81,8 +77,8 @@ private:
     void txtTitleChange(const QString &text);
     void Image2Click();
     void Image3Click();
-    // Where the workspace frames are created: the answer editor and the teacher workspace
-    // are built into the panel here once their subsystems exist.
+    // Where the workspace frames are created, filling their panel. The teacher workspace is
+    // not part of the program yet: its place returns nothing.
     WorkspaceFrame *createEditorFrame(QWidget *panel);
     WorkspaceFrame *createTeacherFrame(QWidget *panel);
     void beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel);

@@ -1,0 +1,99 @@
+#include "AnswerText.h"
+
+#include "ManuscriptGrid.h"
+
+#include <QLocale>
+
+namespace AnswerText {
+
+namespace {
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+QString GridText(const ManuscriptGrid &grid)
+{
+    QString text;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int col = ManuscriptGrid::FirstColumn; col <= ManuscriptGrid::LastWritingColumn; ++col) {
+            const QString &cell = grid.cell(col, row);
+            if (cell.isEmpty()) {
+                text += QLatin1Char(' ');
+                continue;
+            }
+            text += cell;
+            if (cell.contains(QLatin1Char('\r')))
+                break;
+        }
+    }
+    return trimBlanks(text);
+}
+
+int CountLetters(int kind, const ManuscriptGrid &grid, const QString &blankText)
+{
+    switch (kind) {
+    case 1:
+        return int(GridText(grid).size());
+    case 2: {
+        // The text box holds its lines with CR LF between them.
+        QString text = blankText;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        return int(text.size());
+    }
+    default:
+        return 0;
+    }
+}
+
+QString formatCount(int count)
+{
+    QLocale locale(QLocale::English);
+    return locale.toString(count) + QStringLiteral(" 자");
+}
+
+QPoint cursorAfterText(const ManuscriptGrid &grid)
+{
+    for (int row = grid.rowCount() - 1; row >= 0; --row) {
+        for (int col = ManuscriptGrid::HangingColumn; col >= ManuscriptGrid::FirstColumn; --col) {
+            if (ManuscriptGrid::isEmpty(grid.cell(col, row)))
+                continue;
+            const bool endsRow = col >= ManuscriptGrid::LastWritingColumn;
+            return QPoint(ManuscriptGrid::FirstColumn, endsRow ? row + 1 : row);
+        }
+    }
+    return QPoint(ManuscriptGrid::FirstColumn, 0);
+}
+
+QString nextLectureKey(const QString &reply, const QString &currentKey)
+{
+    const bool accepted = reply.startsWith(QLatin1String("200"));
+    QString rest = reply.mid(4);
+    const qsizetype etx = rest.indexOf(QChar(0x03));
+    if (etx >= 0)
+        rest = rest.mid(etx + 1);
+    else if (!accepted)
+        return currentKey;
+    rest = trimBlanks(rest);
+    return rest.isEmpty() ? currentKey : rest;
+}
+
+QString formatElapsed(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace AnswerText

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class ManuscriptGrid;
+
+// The answer editor's rules about the text of an answer, apart from any window.
+namespace AnswerText {
+
+// The grid's text in reading order: rows 0 … last, in each row the cells of columns 1 … 20
+// (the hanging column is not read); a cell's text as it is, an empty cell as one space;
+// after a cell holding a carriage return the rest of its row is skipped. The whole text is
+// trimmed of blanks at both ends.
+QString GridText(const ManuscriptGrid &grid);
+
+// The character count of the sheet kind: kind 1 the UTF-16 code units of GridText, kind 2
+// those of the blank sheet's text (a line break counts two), any other kind 0.
+int CountLetters(int kind, const ManuscriptGrid &grid, const QString &blankText);
+
+// The count as the frame shows it: thousands grouped, then " 자" ("1,523 자").
+QString formatCount(int count);
+
+// Where the cursor goes after an answer is laid out: column 1 of the row of the last cell
+// with text (searching rows from the last upwards, columns 21 down to 1, blanks ignored),
+// or of the row below when that cell ends its row (column 20, or a mark in column 21);
+// column 1 of row 0 for an empty grid. The row below may be one past the grid's last row.
+QPoint cursorAfterText(const ManuscriptGrid &grid);
+
+// The lecture key after a save's reply: the reply from its fifth character on, cut after
+// its first 0x03 when it holds one, trimmed; an empty result keeps the current key. A
+// refused reply (not "200") only ever gives a key that follows a 0x03: its message is
+// never taken for a key.
+QString nextLectureKey(const QString &reply, const QString &currentKey);
+
+// Elapsed seconds as "HH:MM:SS".
+QString formatElapsed(qint64 seconds);
+
+} // namespace AnswerText

@@ -1,0 +1,530 @@
+#include "TfmeEditor.h"
+
+#include "AnswerSheet.h"
+#include "AnswerText.h"
+#include "ClickableImage.h"
+#include "Cp949.h"
+#include "DataPacket.h"
+#include "Dialogs.h"
+#include "FieldDefs.h"
+#include "Guard.h"
+#include "MaruError.h"
+#include "ManuscriptCell.h"
+#include "ManuscriptGridView.h"
+#include "MultipartForm.h"
+#include "ReplyText.h"
+#include "TMarEdit.h"
+#include "TfrmBro.h"
+#include "Transfer.h"
+
+#include <QBuffer>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+QFont gulimChe(int pixelSize, bool bold = false)
+{
+    QFont f(QStringLiteral("굴림체"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFrame *panel(QWidget *parent, const char *name, const QColor &colour)
+{
+    auto *p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::NoFrame);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, colour);
+    p->setPalette(pal);
+    return p;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &colour)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    l->adjustSize();
+    return l;
+}
+
+// Colours of the design, given there as 0x00BBGGRR values.
+const QColor kStripColour(0xFF, 0xDC, 0x92);  // 9624831
+const QColor kClockColour(0x60, 0x15, 0x40);  // 4199776
+const QColor kButtonBarColour(0xEF, 0xEF, 0xEF); // 15724527
+
+constexpr int kTopHeight = 52;
+constexpr int kBottomHeight = 32;
+constexpr int kGridMargin = 73;
+
+AnswerSheet::GridCells toCells(const ManuscriptGrid &grid)
+{
+    AnswerSheet::GridCells cells(grid.rowCount());
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int col = 1; col <= AnswerSheet::kStoredColumns; ++col)
+            cells.setCell(row, col, grid.cell(col, row));
+    return cells;
+}
+
+void fromCells(const AnswerSheet::GridCells &cells, ManuscriptGrid &grid)
+{
+    grid.setRowCount(cells.rowCount());
+    grid.clear();
+    for (int row = 0; row < cells.rowCount(); ++row)
+        for (int col = 1; col <= AnswerSheet::kStoredColumns; ++col)
+            grid.setCell(col, row, cells.cell(row, col));
+}
+
+// The blank sheet keeps its lines with CR LF between them, as it is stored.
+QString memText(const QPlainTextEdit *mem)
+{
+    QString text = mem->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+TfmeEditor::TfmeEditor(QWidget *parent)
+    : WorkspaceFrame(parent)
+    , cdEditor(FieldLists::answerSheet())
+    , cdTemp(FieldLists::answerSheet())
+{
+    setObjectName(QStringLiteral("fmeEditor"));
+    resize(820, 565);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFont(gulimChe(12));
+
+    // Tool strip.
+    Panel2 = panel(this, "Panel2", Qt::white);
+    Panel3 = panel(Panel2, "Panel3", kStripColour);
+    btn1 = new ClickableImage(Panel3, TagGrid);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setPicture(QStringLiteral(":/assets/editor/btn_grid.svg"));
+    btn1->move(16, 8);
+    btn2 = new ClickableImage(Panel3, TagBlank);
+    btn2->setObjectName(QStringLiteral("btn2"));
+    btn2->setPicture(QStringLiteral(":/assets/editor/btn_blank.svg"));
+    btn2->move(88, 8);
+    btnAG = new ClickableImage(Panel3, TagDiscussion);
+    btnAG->setObjectName(QStringLiteral("btnAG"));
+    btnAG->setPicture(QStringLiteral(":/assets/editor/btn_discussion.svg"));
+    btnAG->move(150, 8);
+    btnAG->hide();
+    Image2 = new QLabel(Panel3);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/assets/editor/clock.svg")));
+    Image2->move(244, 16);
+    Image2->adjustSize();
+    const QFont infoFont = gulimChe(13, true);
+    lblTime = label(Panel3, "lblTime", QStringLiteral("0"), infoFont, kClockColour);
+    lblTime->move(264, 16);
+    lblCount = label(Panel3, "lblCount", QStringLiteral("0"), infoFont, kClockColour);
+    lblCount->move(356, 16);
+    Label5 = label(Panel3, "Label5", QStringLiteral("[주의]"), gulimChe(13), Qt::red);
+    Label5->move(16, 36);
+    Label6 = label(Panel3, "Label6",
+                   QStringLiteral("감상문의 분량이 제시한 규정(1,500자 +- 150자)을 충족하지 못할 경우 감점(20점)합니다."),
+                   gulimChe(13), Qt::black);
+    Label6->move(60, 36);
+
+    // The manuscript sheet.
+    pnlGrid = panel(this, "pnlGrid", Qt::white);
+    grid = new ManuscriptGridView(this);
+    grid->setGrid(&m_cells);
+    edt = new TMarEdit(grid->viewport());
+    edt->setObjectName(QStringLiteral("edt"));
+    edt->setGrid(&m_cells);
+    edt->setAutoFillBackground(true);
+    edt->installEventFilter(this);
+
+    // The blank sheet, framed by white labels.
+    Panel7 = panel(this, "Panel7", Qt::white);
+    mem = new QPlainTextEdit(Panel7);
+    mem->setObjectName(QStringLiteral("mem"));
+    mem->setFont(gulimChe(13));
+    mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mem->installEventFilter(this);
+    Label1 = label(Panel7, "Label1", QString(), font(), Qt::white);
+    Label2 = label(Panel7, "Label2", QString(), font(), Qt::white);
+    Label3 = label(Panel7, "Label3", QString(), font(), Qt::white);
+    Label4 = label(Panel7, "Label4", QString(), font(), Qt::white);
+
+    lblScan = label(this, "lblScan", QStringLiteral("스캔한 답안입니다. [출력] 버튼을 누르면 볼 수 있습니다."), gulimChe(13),
+                    kClockColour);
+    lblScan->setAlignment(Qt::AlignCenter);
+
+    // Button bar.
+    Panel1 = panel(this, "Panel1", kButtonBarColour);
+    Image5 = new ClickableImage(Panel1, TagPrint);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setPicture(QStringLiteral(":/assets/editor/btn_print.svg"));
+    Image5->move(208, 7);
+    btnSave = new ClickableImage(Panel1, TagSave);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setPicture(QStringLiteral(":/assets/editor/btn_save.svg"));
+    btnSave->move(256, 7);
+    btnCancel = new ClickableImage(Panel1, TagCancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setPicture(QStringLiteral(":/assets/editor/btn_cancel.svg"));
+    btnCancel->move(326, 7);
+    btnCancel->hide();
+
+    for (ClickableImage *b : {btn1, btn2, btnAG, Image5, btnSave, btnCancel})
+        connect(b, &ClickableImage::clicked, this, [this](ClickableImage *sender) {
+            guarded([&] { BtnClick(sender); });
+        });
+
+    Timer = new QTimer(this);
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, [this] { guarded([&] { TimerTimer(); }); });
+
+    // The cell editor and its host.
+    connect(edt, &TMarEdit::cellChanged, this, [this](int col, int row) { gridSelectCell(col, row); });
+    connect(edt, &TMarEdit::gridEdited, this, [this] {
+        grid->gridChanged();
+        placeEditor();
+        contentEdited();
+    });
+    // Pressing selects the pressed cell; the selection stays put while the button is held.
+    connect(grid, &ManuscriptGridView::cellPressed, this, [this](int col, int row) {
+        if (m_selecting)
+            return;
+        m_selecting = true;
+        if (col > 0)
+            edt->selectCell(col, row);
+        if (!FReadOnly && col > 0)
+            edt->setFocus(Qt::MouseFocusReason);
+    });
+    connect(grid, &ManuscriptGridView::mouseReleased, this, [this] { m_selecting = false; });
+    connect(grid, &ManuscriptGridView::scrolled, this, [this] { placeEditor(); });
+    connect(mem, &QPlainTextEdit::textChanged, this, [this] { contentEdited(); });
+
+    Panel7->hide();
+    lblScan->hide();
+    layoutControls();
+}
+
+TfmeEditor::~TfmeEditor() = default;
+
+void TfmeEditor::resizeEvent(QResizeEvent *)
+{
+    layoutControls();
+}
+
+void TfmeEditor::layoutControls()
+{
+    const int w = width();
+    const int h = height();
+    Panel2->setGeometry(0, 0, w, kTopHeight);
+    Panel3->setGeometry(0, 0, w, kTopHeight + 1);
+    Panel1->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
+    const int middle = h - kTopHeight - kBottomHeight;
+    pnlGrid->setGeometry(0, kTopHeight, kGridMargin, middle);
+    grid->setGeometry(kGridMargin, kTopHeight, w - kGridMargin, middle);
+    Panel7->setGeometry(0, kTopHeight, w, middle);
+    Label1->setGeometry(0, 0, 85, middle);
+    Label2->setGeometry(w - 103, 0, 103, middle);
+    Label3->setGeometry(85, 0, w - 85 - 103, 17);
+    Label4->setGeometry(85, middle - 17, w - 85 - 103, 17);
+    mem->setGeometry(85, 17, w - 85 - 103, middle - 34);
+    lblScan->setGeometry(0, kTopHeight, w, middle);
+    edt->logic().pageRows = grid->visibleRows();
+    placeEditor();
+}
+
+void TfmeEditor::setInx(int kind)
+{
+    if (kind == m_inx)
+        return;
+    m_inx = kind;
+    grid->setVisible(kind == 1);
+    pnlGrid->setVisible(kind == 1);
+    Panel7->setVisible(kind == 2);
+    lblScan->setVisible(kind == 3);
+    edt->setVisible(kind == 1 && !FReadOnly);
+    if (kind == 1)
+        placeEditor();
+    refreshCount();
+}
+
+void TfmeEditor::BtnClick(ClickableImage *sender)
+{
+    clickTag(sender->Tag);
+}
+
+void TfmeEditor::clickTag(int tag)
+{
+    switch (tag) {
+    case TagGrid:
+    case TagBlank:
+    case TagScan:
+        setInx(tag);
+        break;
+    case TagSave:
+        SaveAnswer();
+        break;
+    case TagCancel:
+        cdEditor.copyFrom(cdTemp);
+        ShowAnswer();
+        break;
+    case TagPrint:
+        PrintAnswer();
+        break;
+    case TagDiscussion:
+        ShowDiscussion(FDiscussionUrl);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmeEditor::LoadAnswer(QBuffer &stream)
+{
+    DataPacket::read(stream.data(), cdEditor);
+    cdTemp.copyFrom(cdEditor);
+}
+
+void TfmeEditor::ShowAnswer()
+{
+    m_laying = true;
+    FModified = false;
+    mem->clear();
+    m_cells.clear();
+    if (m_cells.rowCount() < ManuscriptGrid::DefaultRows)
+        m_cells.setRowCount(ManuscriptGrid::DefaultRows);
+
+    if (!cdEditor.isEmpty()) {
+        const int kind = AnswerSheet::sheetKind(cdEditor);
+        if (kind < 1 || kind > 3) {
+            m_laying = false;
+            // No sheet shows it; keep it from being overwritten by an empty one.
+            MakeReadOnly();
+            throw MaruError(QStringLiteral("알 수 없는 종류의 답안입니다. (NType %1)").arg(kind));
+        }
+        setInx(kind);
+        cdEditor.first();
+        if (kind == 1) {
+            fromCells(AnswerSheet::gridFromSheet(cdEditor), m_cells);
+            cdEditor.emptyDataSet();
+        } else if (kind == 2) {
+            mem->setPlainText(cdEditor.field(AnswerField::LText).asText());
+            cdEditor.emptyDataSet();
+        }
+    }
+    grid->gridChanged();
+
+    QPalette p = edt->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    edt->setPalette(p);
+
+    QPoint cursor(ManuscriptGrid::FirstColumn, 0);
+    if (m_inx == 1) {
+        cursor = AnswerText::cursorAfterText(m_cells);
+        m_cells.growTo(cursor.y() + 1);
+        grid->gridChanged();
+    }
+    FSkipFocus = true;
+    edt->selectCell(cursor.x(), cursor.y());
+    if (FSkipFocus)
+        gridSelectCell(cursor.x(), cursor.y());
+    m_laying = false;
+    FModified = false;
+    refreshCount();
+}
+
+void TfmeEditor::MakeReadOnly()
+{
+    edt->hide();
+    edt->setEnabled(false);
+    FReadOnly = true;
+    mem->setReadOnly(true);
+    for (ClickableImage *b : {btn1, btn2, btnSave, btnCancel})
+        b->setEnabled(false);
+}
+
+QString TfmeEditor::GridText() const
+{
+    return AnswerText::GridText(m_cells);
+}
+
+int TfmeEditor::CountLetters() const
+{
+    return AnswerText::CountLetters(m_inx, m_cells, memText(mem));
+}
+
+void TfmeEditor::refreshCount()
+{
+    lblCount->setText(AnswerText::formatCount(CountLetters()));
+    lblCount->adjustSize();
+}
+
+bool TfmeEditor::SaveAnswer()
+{
+    const bool ownSheet = m_inx == 1 || m_inx == 2;
+    // The syllable being composed belongs to the answer.
+    if (m_inx == 1)
+        edt->finishComposition();
+    bool accepted = false;
+    try {
+        if (ownSheet) {
+            cdEditor.emptyDataSet();
+            if (m_inx == 1)
+                AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
+            else
+                AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
+        }
+        cdEditor.mergeChangeLog();
+        const QByteArray packet = DataPacket::write(cdEditor);
+
+        MultipartForm form;
+        form.addField(QStringLiteral("flag"), QStringLiteral("S002"));
+        form.addField(QStringLiteral("student_no"), FStudentNo);
+        form.addField(QStringLiteral("password"), FPassword);
+        form.addField(QStringLiteral("lecturekey"), FLectureKey);
+        form.addField(QStringLiteral("submit"), QStringLiteral("N"));
+        form.addField(QStringLiteral("title"), FTitle);
+        form.addFile(QStringLiteral("file"), QStringLiteral("multipart/form-data"), QStringLiteral("Editor"), packet);
+
+        const QString reply = PostForm(form);
+        accepted = reply.startsWith(QLatin1String("200"));
+        if (accepted)
+            cdTemp.copyFrom(cdEditor);
+        FLectureKey = AnswerText::nextLectureKey(reply, FLectureKey);
+        m_lastReply = reply;
+    } catch (...) {
+        if (ownSheet)
+            cdEditor.emptyDataSet();
+        throw;
+    }
+    if (ownSheet)
+        cdEditor.emptyDataSet();
+    return accepted;
+}
+
+void TfmeEditor::saveFromClose()
+{
+    if (!SaveAnswer()) {
+        const QString message = ReplyText::parse(m_lastReply).message.trimmed();
+        throw MaruError(QStringLiteral("답안을 저장하지 못했습니다.") + (message.isEmpty() ? QString() : QStringLiteral("\n") + message));
+    }
+}
+
+void TfmeEditor::FillPrintData()
+{
+    cdEditor.first();
+    switch (m_inx) {
+    case 1:
+        Report.fillGrid(toCells(m_cells));
+        break;
+    case 2:
+        Report.fillText(AnswerSheet::splitLines(memText(mem)));
+        break;
+    case 3: {
+        QList<QByteArray> pages;
+        const int image = cdEditor.fieldNo(u"LImage");
+        for (cdEditor.first(); !cdEditor.eof(); cdEditor.next())
+            pages.append(cdEditor.field(image).asBytes());
+        Report.fillScans(pages);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TfmeEditor::PrintAnswer()
+{
+    if (m_inx == 1)
+        edt->finishComposition();
+    FillPrintData();
+    Report.showBand(m_inx);
+    if (showReport)
+        showReport(Report);
+    else
+        Report.preview(window());
+}
+
+void TfmeEditor::gridSelectCell(int col, int row)
+{
+    // Scroll so that the cursor row stays within 13 rows of the top (and on screen).
+    if (row > grid->topRow() + 13)
+        grid->setTopRow(row - 13);
+    else if (row < grid->topRow())
+        grid->setTopRow(row);
+    if (col == 0)
+        return;
+    placeEditor();
+    if (!FReadOnly) {
+        if (!FSkipFocus && edt->isVisible())
+            edt->setFocus(Qt::OtherFocusReason);
+        FSkipFocus = false;
+    }
+}
+
+void TfmeEditor::placeEditor()
+{
+    const QRect cell = grid->cellRect(m_cells.col(), m_cells.row());
+    edt->move(cell.left() + 5, cell.top() + 6);
+    edt->raise();
+}
+
+void TfmeEditor::edtMouseWheel(int angleDelta)
+{
+    grid->scrollLines(angleDelta < 0 ? 1 : -1);
+}
+
+void TfmeEditor::edtKeyUp()
+{
+    refreshCount();
+    if (!Timer->isActive()) {
+        FStartTime = QDateTime::currentDateTime();
+        if (!FReadOnly)
+            Timer->start();
+    }
+}
+
+void TfmeEditor::TimerTimer()
+{
+    lblTime->setText(AnswerText::formatElapsed(FStartTime.secsTo(QDateTime::currentDateTime())));
+    lblTime->adjustSize();
+    FModified = true;
+}
+
+void TfmeEditor::contentEdited()
+{
+    if (m_laying || FReadOnly)
+        return;
+    // What the pupil changed is unsaved at once, not only from the clock's next tick: a
+    // close within that second still asks.
+    FModified = true;
+    // An input method's syllables arrive without key releases: the clock starts all the same.
+    edtKeyUp();
+}
+
+bool TfmeEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edt || watched == mem) {
+        if (event->type() == QEvent::KeyRelease)
+            guarded([&] { edtKeyUp(); });
+        else if (watched == edt && event->type() == QEvent::Wheel) {
+            guarded([&] { edtMouseWheel(static_cast<QWheelEvent *>(event)->angleDelta().y()); });
+            return true;
+        }
+    }
+    return WorkspaceFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "AnswerReport.h"
+#include "ManuscriptGrid.h"
+#include "RecordSet.h"
+#include "WorkspaceFrame.h"
+
+#include <QDateTime>
+#include <functional>
+
+class ClickableImage;
+class ManuscriptGridView;
+class QBuffer;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class TMarEdit;
+
+// The pupil's workspace in answer mode: the manuscript grid (원고지) with the cell editor, the
+// blank page (백지), or a scanned answer (스캔, seen only in print); the letter count, the
+// writing clock, saving to the server (S002), printing and the discussion page.
+class TfmeEditor : public WorkspaceFrame {
+    Q_OBJECT
+public:
+    enum Tag { TagGrid = 1, TagBlank = 2, TagScan = 3, TagSave = 4, TagCancel = 6, TagPrint = 7, TagDiscussion = 8 };
+
+    explicit TfmeEditor(QWidget *parent = nullptr);
+    ~TfmeEditor() override;
+
+    // Launch members (filled by the answer mode set-up).
+    QString FStudentNo;
+    QString FPassword;
+    bool FLoadSaved = false;
+    QString FLectureKey;
+    QString FAnswerUrl;
+    bool FEditable = true;
+    QString FTitle;
+    bool FFixSheet = false;
+    bool FGridSheet = true;
+    QString FDiscussionUrl;
+
+    bool FReadOnly = false;
+    bool FModified = false;
+    QDateTime FStartTime;
+    bool FSkipFocus = false;
+
+    // Current sheet kind: 1 grid, 2 blank page, 3 scanned (0 before the first choice).
+    int Inx() const { return m_inx; }
+    void setInx(int kind);
+
+    // Controls.
+    QFrame *Panel2;
+    QFrame *Panel3;
+    ClickableImage *btn1;
+    ClickableImage *btn2;
+    ClickableImage *btnAG;
+    QLabel *Image2;
+    QLabel *lblTime;
+    QLabel *lblCount;
+    QLabel *Label5;
+    QLabel *Label6;
+    QFrame *pnlGrid;
+    ManuscriptGridView *grid;
+    QFrame *Panel7;
+    QPlainTextEdit *mem;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *lblScan;
+    TMarEdit *edt;
+    QFrame *Panel1;
+    ClickableImage *Image5;
+    ClickableImage *btnSave;
+    ClickableImage *btnCancel;
+    QTimer *Timer;
+
+    RecordSet cdEditor;
+    RecordSet cdTemp;
+    AnswerReport Report; // holds cdPrint
+
+    // The cells of the manuscript sheet.
+    ManuscriptGrid &cells() { return m_cells; }
+
+    void BtnClick(ClickableImage *sender);
+    void clickTag(int tag);
+    void LoadAnswer(QBuffer &stream);
+    void ShowAnswer();
+    void MakeReadOnly();
+    int CountLetters() const;
+    QString GridText() const;
+    // Sends the answer (S002). Returns whether the server accepted it ("200"). Transfer
+    // failures raise; the sheet on screen is never touched.
+    bool SaveAnswer();
+    void FillPrintData();
+    void PrintAnswer();
+    // The grid's cell selection (host of the cell editor).
+    void gridSelectCell(int col, int row);
+    // Refreshes lblCount.
+    void refreshCount();
+    // Scrolls the grid one line per wheel notch (negative delta: down).
+    void edtMouseWheel(int angleDelta);
+
+    // WorkspaceFrame
+    bool isModified() const override { return FModified; }
+    bool canSave() const override { return !FReadOnly; }
+    // The save of the close question: a refused save raises, so the window stays open.
+    void saveFromClose() override;
+
+    // Shows the prepared answer report; the preview window unless replaced (tests).
+    std::function<void(AnswerReport &)> showReport;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutControls();
+    void edtKeyUp();
+    void TimerTimer();
+    void contentEdited();
+    void placeEditor();
+
+    ManuscriptGrid m_cells;
+    QString m_lastReply;
+    int m_inx = 0;
+    bool m_laying = false;
+    bool m_selecting = false;
+};

@@ -1,0 +1,51 @@
+#include "ClickableImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ClickableImage::ClickableImage(QWidget *parent, int tag)
+    : QLabel(parent)
+    , Tag(tag)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableImage::setPicture(const QString &resource)
+{
+    m_picture = QPixmap(resource);
+    setPixmap(m_picture);
+    resize(m_picture.size());
+}
+
+void ClickableImage::click()
+{
+    if (isEnabled())
+        emit clicked(this);
+}
+
+void ClickableImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        click();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void ClickableImage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !m_picture.isNull()) {
+        // A disabled picture is drawn faded, as the platform's pictures were.
+        if (isEnabled()) {
+            setPixmap(m_picture);
+        } else {
+            QPixmap faded(m_picture.size());
+            faded.fill(Qt::transparent);
+            QPainter p(&faded);
+            p.setOpacity(0.4);
+            p.drawPixmap(0, 0, m_picture);
+            p.end();
+            setPixmap(faded);
+        }
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QLabel::changeEvent(event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CourseStore.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The stand-in course server: serves saved answers, corrections and a discussion page at
+// the addresses the launch files name, and takes the uploads S002 and T002 at /clientif.
+// Listens on 127.0.0.1 unless told otherwise; requests are limited in size; request text
+// only ever reaches the database as bound parameters.
+class CourseServer {
+public:
+    static constexpr size_t kMaxRequestBytes = 32 * 1024 * 1024;
+
+    explicit CourseServer(CourseStore &store);
+    ~CourseServer();
+
+    // Binds and serves on a thread of its own; port 0 picks a free port. Returns the port.
+    int start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
+    // Binds without serving yet; returns the port (-1 when binding failed).
+    int bind(const QString &host, int port);
+    // Serves on the calling thread until stop() (for the command-line program).
+    void serve();
+    void stop();
+    int port() const { return m_port; }
+    QString baseUrl() const;
+
+    // For the end-to-end tests: how /clientif misbehaves.
+    enum class Fault { None, Http500, Refuse, Stall };
+    void setFault(Fault f) { m_fault = f; }
+
+    static QString answerPath(const QString &number) { return QStringLiteral("/answers/%1.xml").arg(number); }
+    static QString correctionPath(const QString &number) { return QStringLiteral("/corrections/%1.xml").arg(number); }
+    static QString discussionPath(const QString &topic) { return QStringLiteral("/discussion/%1").arg(topic); }
+
+private:
+    void routes();
+    void clientIf(const httplib::Request &req, httplib::Response &res);
+
+    CourseStore &m_store;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<Fault> m_fault{Fault::None};
+};
