@@ -34,6 +34,8 @@ namespace {
 using Value = RecordSet::Value;
 
 constexpr int kMaxFields = 1024;
+constexpr qsizetype kSharedTextSize = 32;
+constexpr size_t kSharedTexts = 4096;
 constexpr int kRowOriginal = 1;
 constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
@@ -342,6 +344,7 @@ private:
     std::unordered_map<std::string_view, int> m_byName;
     int m_hint = 0;
     std::vector<RawRow> m_rows;
+    std::unordered_map<std::string_view, QByteArray> m_shared;
     bool m_anyState = false;
     QByteArray m_changeLog;
     const unsigned char *m_changeLogAt = nullptr;
@@ -910,6 +913,17 @@ Value Reader::readValue(int field, const Attribute &a)
         return std::move(*decoded);
     }
     const bool plain = isPlain(a.raw);
+    if (plain && !def.isInteger() && !m_utf8 && a.raw.size() <= kSharedTextSize) {
+        // Short texts repeat (font names, page keys, scores): records share one copy.
+        const std::string_view key(a.raw.data(), size_t(a.raw.size()));
+        const auto it = m_shared.find(key);
+        if (it != m_shared.end())
+            return it->second;
+        QByteArray text = a.raw.toByteArray();
+        if (m_shared.size() < kSharedTexts)
+            m_shared.emplace(std::string_view(text.constData(), size_t(text.size())), text);
+        return text;
+    }
     QByteArray bytes;
     if (!plain || !def.isInteger())
         decodeValue(a, bytes);

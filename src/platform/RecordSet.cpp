@@ -80,6 +80,21 @@ QByteArray RecordSet::truncateBytes(const QByteArray &bytes, int maxBytes)
 
 std::optional<qint64> RecordSet::parseInteger(QByteArrayView text)
 {
+    // Short plain digits, the usual case, without the general path.
+    if (text.size() > 0 && text.size() <= 9) {
+        qsizetype i = text[0] == '-' ? 1 : 0;
+        if (i < text.size()) {
+            qint64 v = 0;
+            for (; i < text.size(); ++i) {
+                const unsigned d = unsigned(text[i]) - '0';
+                if (d > 9)
+                    break;
+                v = v * 10 + d;
+            }
+            if (i == text.size())
+                return text[0] == '-' ? -v : v;
+        }
+    }
     qsizetype i = 0, n = text.size();
     while (i < n && (text[i] == ' ' || text[i] == '\t'))
         ++i;
