@@ -251,15 +251,27 @@ void MarEditLogic::typeChar(char32_t ch)
     }
 }
 
+// Leaves the hanging column for column 1 of the next row, for input that cannot stay there.
+// In insert mode a mark standing there comes after the input, as any text after the cursor
+// does: it moves on to the next row first (where the input then makes room before it).
+void MarEditLogic::stepOffHangingColumn()
+{
+    if (!FOverwrite && !G::isEmpty(m_grid->cell(col(), row())))
+        InsertCell();
+    MoveNext(false);
+}
+
 // A non-mark must not stay in the hanging column: the cursor goes on to the next row, and the
-// pending text and the box survive the move (the cell change has emptied them).
+// pending text, its flag and the box survive the move (the cell change has emptied them).
 void MarEditLogic::leaveHangingColumnFor(QString pending)
 {
     if (col() != G::HangingColumn || G::IsHangingMark(pending))
         return;
     const QString box = m_box;
-    MoveNext(false);
+    const bool half = FPendingHalf;
+    stepOffHangingColumn();
     FPending = pending;
+    FPendingHalf = half;
     setBox(box, false);
 }
 
@@ -310,7 +322,17 @@ void MarEditLogic::typeLatin(char ch)
 void MarEditLogic::space()
 {
     const int n = cellBytes(m_box.trimmed());
-    if (n == 0) {
+    // A single half-width character is stepped over only while it is the pending one just
+    // typed. One that the cell already held (the box shows it selected) is a full cell like
+    // any other: stepping over it would put the following input behind text that stood
+    // after the cursor.
+    if (n == 1 && FPending.isEmpty()) {
+        if (!FOverwrite)
+            InsertCell();
+        else
+            ClearCell();
+        MoveNext(false);
+    } else if (n == 0) {
         if (!FOverwrite)
             InsertCell();
         ClearCell();
@@ -333,7 +355,12 @@ void MarEditLogic::space()
 
 void MarEditLogic::enter()
 {
+    // A pending half-width character was typed before the Enter: its cell is complete and
+    // stays on this line (breaking in front of it would put the next input before it).
+    const bool pendingShown = !FPending.isEmpty();
     FlushPending(true);
+    if (pendingShown)
+        MoveNext(false);
     BreakLine();
 }
 
@@ -417,7 +444,7 @@ void MarEditLogic::makeRoomForSyllable()
     if (FOverwrite)
         return;
     if (col() == G::HangingColumn)
-        MoveNext(false);
+        stepOffHangingColumn();
     InsertCell();
     m_prepared = true;
     m_preparedCol = col();

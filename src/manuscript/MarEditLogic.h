@@ -43,15 +43,21 @@
 // once more as a bare commit; that one echo is ignored, so the syllable lands exactly once.
 //
 // Decisions where the rules of the original control fall short:
-// - In insert mode a composition (and each new syllable) first leaves the hanging column for
-//   column 1 of the next row and makes room there, so a mark in the hanging column stays
-//   where it is and no cell of the next row is overwritten.
+// - Input that cannot stay in the hanging column (a syllable, a non-mark character) first
+//   leaves it for column 1 of the next row, and in insert mode makes room there, so no cell
+//   of the next row is overwritten. In insert mode a mark standing in the hanging column is
+//   text after the cursor like any other: it moves on ahead of the input (it is neither lost
+//   nor jumped over).
 // - A pending half-width character is written into its cell before room is made for the
 //   syllable, so the insertion cannot copy it.
 // - A composition that ends without a result (the pupil erased the syllable) takes back the
 //   empty cell that its start made in insert mode, and the box shows the cell again.
 // - A character that would leave a non-mark in the hanging column goes on to the next row.
 // - Backspace inside the box keeps FPending equal to what the cell shows.
+// - Space steps over a single half-width character only while it is pending; on a cell that
+//   already held one it makes room like on any full cell, so text is never reordered.
+// - Enter after a pending half-width character breaks the line after that character's cell,
+//   not in front of it, so the text typed next follows it.
 // - 0x7F (DEL, sent with Ctrl+Backspace) is a control character and swallowed.
 class MarEditLogic {
 public:
@@ -126,6 +132,7 @@ private:
     void boxType(QChar ch);
     void typeLatin(char ch);
     void leaveHangingColumnFor(QString pending);
+    void stepOffHangingColumn();
     void space();
     void backspace();
     void enter();

@@ -33,16 +33,18 @@ const RuleCase kCases[] = {
     {"LetterAndPeriodShareACell", {}, {1, 0}, "x.", {{0, "x."}}, {2, 0}},
     {"QuestionMarkIsFullWidth", {}, {1, 0}, "?", {{0, "？"}}, {2, 0}},
     {"QuestionMarkHangsInColumn21", {{20, 0, "다"}}, {21, 0}, "?", {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다|？"}}, {1, 1}},
-    {"LetterInColumn21GoesToTheNextRow", {{20, 0, "다"}, {21, 0, "."}, {1, 1, "라"}}, {21, 0}, "b",
-     {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다|."}, {1, "b|라"}}, {1, 1}, "b"},
+    {"LetterOnAHangingMarkGoesToTheNextRowBeforeIt", {{20, 0, "다"}, {21, 0, "."}, {1, 1, "라"}}, {21, 0}, "b",
+     {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다"}, {1, "b|.|라"}}, {1, 1}, "b"},
     // Hangul through the input method
+    {"LetterOnAHangingMarkInOverwriteModeKeepsTheMark", {{21, 0, "."}, {1, 1, "라"}}, {21, 0}, "{Ins}b",
+     {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|."}, {1, "b"}}, {1, 1}, "b", true},
     {"SyllableInHangingColumnLandsInColumn1", {}, {21, 0}, "<가>", {{0, ""}, {1, "가"}}, {2, 1}},
     {"DigitThenSyllable", {}, {1, 0}, "1<가>", {{0, "1|가"}}, {3, 0}},
     {"SyllablesFillCellAfterCell", {{1, 0, "끝"}}, {1, 0}, "<가나다>", {{0, "가|나|다|끝"}}, {4, 0}},
     {"SyllablesAcrossTheRowEndPushTheNextRow", {{19, 0, "x"}, {1, 1, "끝"}}, {19, 0}, "<가나다>",
      {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|가|나"}, {1, "다|x|_|끝"}}, {2, 1}},
-    {"SyllableOnAMarkInTheHangingColumnKeepsTheMark", {{20, 0, "다"}, {21, 0, "."}, {1, 1, "라"}}, {21, 0}, "<가>",
-     {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다|."}, {1, "가|라"}}, {2, 1}},
+    {"SyllableOnAHangingMarkKeepsTheMarkAfterIt", {{20, 0, "다"}, {21, 0, "."}, {1, 1, "라"}}, {21, 0}, "<가>",
+     {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다"}, {1, "가|.|라"}}, {2, 1}},
     // arrows
     {"RightSkipsAnEmptyHangingColumn", {}, {20, 0}, "{Right}", {}, {1, 1}},
     {"RightStopsOnAMark", {{21, 0, "."}}, {20, 0}, "{Right}", {}, {21, 0}},
@@ -61,9 +63,11 @@ const RuleCase kCases[] = {
     {"BackspaceAtTheFirstCellWithSelectionPullsTextBack", {{1, 0, "가"}, {2, 0, "나"}}, {1, 0}, "{BS}", {{0, "나"}}, {1, 0}},
     // enter
     {"EnterAtColumn8", {}, {8, 0}, "{Enter}", {}, {1, 1}},
+    {"EnterAfterAPendingCharacterKeepsItOnTheLine", {{1, 0, "끝"}}, {1, 0}, "y{Enter}z", {{0, "y"}, {1, "z|끝"}}, {1, 1}, "z"},
     // space
     {"SpaceAfterAPendingHalfWidth", {{1, 0, "가"}}, {1, 0}, "a ", {{0, "a|_|가"}}, {3, 0}},
-    {"SpaceOnAnEmptyCell", {{1, 0, "가"}}, {1, 0}, " ", {{0, "_|가"}}, {2, 0}},
+    {"SpaceOnAnEmptyCell", {{2, 0, "가"}}, {1, 0}, " ", {{0, "_|_|가"}}, {2, 0}},
+    {"SpaceOnAStoredHalfWidthCellMakesRoomBeforeIt", {{1, 0, "x"}}, {1, 0}, " a", {{0, "_|a|x"}}, {2, 0}, "a"},
     {"SpaceOnAFullCell", {{1, 0, "가"}}, {1, 0}, " ", {{0, "_|가"}}, {2, 0}},
     // overwrite mode
     {"OverwriteReplacesCells", {{1, 0, "가"}, {2, 0, "나"}, {3, 0, "다"}}, {1, 0}, "{Ins}A<라>", {{0, "Ａ|라|다"}}, {3, 0}, "", true},
