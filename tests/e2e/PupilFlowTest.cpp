@@ -1,0 +1,252 @@
+#include "AnswerSheet.h"
+#include "ClickableImage.h"
+#include "CourseServer.h"
+#include "CourseStore.h"
+#include "Cp949.h"
+#include "DataPacket.h"
+#include "DemoData.h"
+#include "Dialogs.h"
+#include "HttpTransfer.h"
+#include "ManuscriptGrid.h"
+#include "ServerConfig.h"
+#include "TMarEdit.h"
+#include "TestSupport.h"
+#include "TfmeEditor.h"
+#include "TfrmMain.h"
+#include "TfrmProBar.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The program against the stand-in course server with its demo data.
+class PupilFlow : public ::testing::Test {
+protected:
+    PupilFlow()
+        : store(":memory:")
+        , server(store)
+    {
+        DemoData::seed(store);
+        server.start();
+        ServerConfig::setBaseUrl(server.baseUrl());
+    }
+    ~PupilFlow() override { HttpTransfer::setDefaultStallTimeout(60000); }
+
+    // An S001 launch file: pupil, load saved, editable, fixed sheet, sheet kind field.
+    QString launch(const char *pupil, const char *load = "1", const char *editable = "1", const char *fixed = "0",
+                   const char *sheet = "0", const QString &answerUrl = QString())
+    {
+        const QString url = answerUrl.isNull() ? server.baseUrl() + CourseServer::answerPath(pupil) : answerUrl;
+        const QStringList fields = {"S001", pupil, DemoData::kPassword, load,
+                                    QString::fromLatin1(DemoData::initialLectureKey(pupil)), url, editable,
+                                    QStringLiteral("제목"), fixed, sheet};
+        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
+        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
+        return path;
+    }
+
+    // The program reads its server address beside itself when its window is made; the tests
+    // point it at the stand-in server afterwards, whatever a demo left there.
+    void useServer() { ServerConfig::setBaseUrl(server.baseUrl()); }
+
+    static TfmeEditor *editorOf(TfrmMain &w) { return qobject_cast<TfmeEditor *>(w.FEditor.data()); }
+
+    AnswerSheet::GridCells storedGrid(const char *pupil)
+    {
+        RecordSet sheet = DataPacket::read(*store.answer(pupil));
+        sheet.first();
+        return AnswerSheet::gridFromSheet(sheet);
+    }
+
+    static AnswerSheet::GridCells screenGrid(TfmeEditor &e)
+    {
+        AnswerSheet::GridCells cells(e.cells().rowCount());
+        for (int r = 0; r < e.cells().rowCount(); ++r)
+            for (int c = 1; c <= 21; ++c)
+                cells.setCell(r, c, e.cells().cell(c, r));
+        return cells;
+    }
+
+    static void typeKorean(TMarEdit *edt, const QString &syllables)
+    {
+        for (const QChar ch : syllables) {
+            QInputMethodEvent preedit(QString(ch), {});
+            QCoreApplication::sendEvent(edt, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QCoreApplication::sendEvent(edt, &commit);
+        }
+    }
+
+    QTemporaryDir dir;
+    int launches = 0;
+    RecordingDialogs dialogs;
+    CourseStore store;
+    CourseServer server;
+};
+
+} // namespace
+
+TEST_F(PupilFlow, LoadTypeSaveAndReopen)
+{
+    TfrmMain w(launch(DemoData::kGridPupil));
+    useServer();
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_EQ(screenGrid(*e), storedGrid(DemoData::kGridPupil)) << "the saved answer is on the grid";
+    EXPECT_GT(e->cells().rowCount(), 60) << "three pages";
+    EXPECT_GT(e->CountLetters(), 1000);
+
+    w.show();
+    e->edt->setFocus();
+    typeKorean(e->edt, QStringLiteral("끝"));
+    QTest::keyClicks(e->edt, "!");
+    EXPECT_TRUE(e->FModified);
+    // The cursor stood at the start of the last written row; "!" after a syllable is full width.
+    EXPECT_TRUE(e->GridText().contains(QStringLiteral("끝！그 마음을"))) << e->GridText().right(30).toStdString();
+
+    const QByteArray firstKey = DemoData::initialLectureKey(DemoData::kGridPupil);
+    EXPECT_TRUE(e->SaveAnswer());
+    EXPECT_EQ(storedGrid(DemoData::kGridPupil), screenGrid(*e)) << "L1 … L21 as on the grid";
+    const QByteArray key = *store.lectureKey(DemoData::kGridPupil);
+    EXPECT_NE(key, firstKey) << "the lecture key rotates";
+    EXPECT_EQ(e->FLectureKey, QString::fromLatin1(key));
+    EXPECT_EQ(e->cdEditor.recordCount(), 0);
+    EXPECT_EQ(e->cdTemp.recordCount(), 1);
+    EXPECT_TRUE(e->FModified) << "saving does not clear the flag";
+
+    // A second save goes through with the new key; typing the title changes what is sent.
+    w.txtTitle->setText(QStringLiteral("새 제목"));
+    EXPECT_TRUE(e->SaveAnswer());
+    EXPECT_EQ(store.answerSaves(DemoData::kGridPupil), 3) << "the seeded answer and two saves";
+    EXPECT_EQ(Cp949::decode(*store.answerTitle(DemoData::kGridPupil)), QStringLiteral("새 제목"));
+
+    // Reopened, the text is there again.
+    TfrmMain again(launch(DemoData::kGridPupil));
+    useServer();
+    EXPECT_EQ(editorOf(again)->GridText(), e->GridText());
+    EXPECT_GE(editorOf(again)->cells().rowCount(), e->cells().rowCount());
+    w.hide();
+}
+
+TEST_F(PupilFlow, BlankSheetSavesItsText)
+{
+    TfrmMain w(launch(DemoData::kNewPupil, "0", "1", "1", "2"));
+    useServer();
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Inx(), 2);
+    EXPECT_FALSE(e->btn1->isVisibleTo(e)) << "fixed sheet: only the chosen kind";
+    EXPECT_TRUE(e->btn2->isVisibleTo(e));
+    EXPECT_EQ(e->lblCount->text(), QStringLiteral("0 자"));
+    e->mem->setPlainText(QStringLiteral("첫째 줄\n둘째 줄"));
+    ASSERT_TRUE(e->SaveAnswer());
+    RecordSet sheet = DataPacket::read(*store.answer(DemoData::kNewPupil));
+    sheet.first();
+    EXPECT_EQ(sheet.field(u"NType").asInteger(), 2);
+    EXPECT_EQ(sheet.field(u"LText").asText(), QStringLiteral("첫째 줄\r\n둘째 줄"));
+    EXPECT_TRUE(sheet.field(u"L1").isNull());
+    EXPECT_EQ(sheet.field(u"USER_ID").asText(), QString::fromLatin1(DemoData::kNewPupil));
+}
+
+TEST_F(PupilFlow, ScannedAnswerGoesBackUnchanged)
+{
+    const RecordSet before = DataPacket::read(*store.answer(DemoData::kScanPupil));
+    TfrmMain w(launch(DemoData::kScanPupil));
+    useServer();
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Inx(), 3);
+    EXPECT_EQ(e->CountLetters(), 0);
+    ASSERT_TRUE(e->SaveAnswer());
+    RecordSet after = DataPacket::read(*store.answer(DemoData::kScanPupil));
+    ASSERT_EQ(after.recordCount(), before.recordCount());
+    EXPECT_EQ(DataPacket::write(after), DataPacket::write(before));
+    EXPECT_EQ(e->cdEditor.recordCount(), 2) << "the pages stay for the next save or print";
+}
+
+TEST_F(PupilFlow, ServerFaultsLoseNothing)
+{
+    struct Case {
+        const char *what;
+        CourseServer::Fault fault;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"HTTP 500", CourseServer::Fault::Http500, true},
+        {"refused reply", CourseServer::Fault::Refuse, false},
+        {"server down", CourseServer::Fault::None, true},
+    };
+    for (const auto &c : cases) {
+        TfrmMain w(launch(DemoData::kGridPupil));
+        useServer();
+        TfmeEditor *e = editorOf(w);
+        ASSERT_NE(e, nullptr);
+        e->cells().setCell(1, 0, QStringLiteral("수"));
+        e->FModified = true;
+        const AnswerSheet::GridCells screen = screenGrid(*e);
+        const QByteArray temp = DataPacket::write(e->cdTemp);
+        const QString key = e->FLectureKey;
+        server.setFault(c.fault);
+        if (std::string(c.what) == "server down")
+            ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+
+        bool threw = false;
+        try {
+            e->SaveAnswer();
+        } catch (const std::exception &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.raises) << c.what;
+        EXPECT_FALSE(TfrmProBar::anyVisible()) << c.what;
+        EXPECT_EQ(screenGrid(*e), screen) << c.what;
+        EXPECT_EQ(DataPacket::write(e->cdTemp), temp) << c.what;
+        EXPECT_EQ(e->FLectureKey, key) << c.what;
+        EXPECT_TRUE(e->FModified) << c.what;
+        EXPECT_EQ(e->cdEditor.recordCount(), 0) << c.what;
+
+        // Closing still asks, and a save that fails at closing keeps the window open.
+        dialogs.shown.clear();
+        dialogs.yesNoAnswers = {true};
+        EXPECT_FALSE(w.FormClose()) << c.what;
+        EXPECT_EQ(dialogs.count("ask"), 1) << c.what;
+        EXPECT_EQ(dialogs.count("error"), 1) << c.what;
+
+        server.setFault(CourseServer::Fault::None);
+        useServer();
+    }
+}
+
+TEST_F(PupilFlow, ReadOnlyAndFreshAnswers)
+{
+    TfrmMain ro(launch(DemoData::kReadOnlyPupil, "1", "0"));
+    useServer();
+    TfmeEditor *e = editorOf(ro);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->FReadOnly);
+    EXPECT_FALSE(ro.txtTitle->isEnabled());
+    EXPECT_FALSE(e->edt->isVisibleTo(e));
+    dialogs.shown.clear();
+    EXPECT_TRUE(ro.FormClose());
+    EXPECT_EQ(dialogs.count("ask"), 0);
+
+    // Load flag set but no address: nothing is downloaded, the sheet opens empty.
+    TfrmMain fresh(launch(DemoData::kNewPupil, "1", "1", "0", "0", QStringLiteral("")));
+    useServer();
+    EXPECT_EQ(editorOf(fresh)->CountLetters(), 0);
+    EXPECT_EQ(editorOf(fresh)->lblCount->text(), QStringLiteral("0 자"));
+    EXPECT_TRUE(fresh.FormClose()) << "straight after loading nothing is unsaved";
+}
+
+TEST_F(PupilFlow, FailedDownloadEndsTheSetUpInTheErrorBox)
+{
+    TfrmMain w(launch(DemoData::kNewPupil, "1", "1", "0", "0", server.baseUrl() + "/answers/nobody.xml"));
+    useServer();
+    EXPECT_EQ(dialogs.errors().size(), 1);
+    EXPECT_EQ(w.size(), QSize(818, 628));
+    EXPECT_FALSE(TfrmProBar::anyVisible());
+}

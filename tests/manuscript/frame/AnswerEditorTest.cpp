@@ -1,0 +1,207 @@
+#include "AnswerSheet.h"
+#include "AnswerText.h"
+#include "ClickableImage.h"
+#include "DataPacket.h"
+#include "Dialogs.h"
+#include "FieldDefs.h"
+#include "ManuscriptGrid.h"
+#include "ManuscriptGridView.h"
+#include "TMarEdit.h"
+#include "TestSupport.h"
+#include "TfmeEditor.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+ManuscriptGrid gridWith(const QList<std::tuple<int, int, const char *>> &cells, int rows = 21)
+{
+    ManuscriptGrid g(rows);
+    for (const auto &[col, row, text] : cells)
+        g.setCell(col, row, QString::fromUtf8(text));
+    return g;
+}
+
+QByteArray gridPacket(const ManuscriptGrid &grid)
+{
+    AnswerSheet::GridCells cells(grid.rowCount());
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 1; c <= 21; ++c)
+            cells.setCell(r, c, grid.cell(c, r));
+    RecordSet sheet(FieldLists::answerSheet());
+    AnswerSheet::appendGridSheet(sheet, "1001", cells);
+    return DataPacket::write(sheet);
+}
+
+void load(TfmeEditor &editor, const QByteArray &packet)
+{
+    QBuffer stream;
+    stream.setData(packet);
+    stream.open(QIODevice::ReadOnly);
+    editor.LoadAnswer(stream);
+    editor.ShowAnswer();
+}
+
+} // namespace
+
+TEST(AnswerText, Counting)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        ManuscriptGrid grid;
+        QString blank;
+        int count;
+    };
+    const Case cases[] = {
+        {"empty grid", 1, ManuscriptGrid(), "", 0},
+        {"inner empty cell counts one", 1, gridWith({{1, 0, "가"}, {3, 0, "나"}}), "", 3},
+        {"hanging column not counted", 1, gridWith({{1, 0, "가"}, {21, 0, "."}}), "", 1},
+        {"two half-width characters count two", 1, gridWith({{1, 0, "ab"}}), "", 2},
+        {"stored blank cell is empty", 1, gridWith({{1, 0, "가"}, {2, 0, " "}, {3, 0, "나"}}), "", 3},
+        {"line ends and blank rows count", 1, gridWith({{1, 0, "가"}, {1, 2, "나"}}), "", 41},
+        {"blank page: line break counts two", 2, ManuscriptGrid(), "ab\nc", 5},
+        {"blank page with CR LF", 2, ManuscriptGrid(), "ab\r\nc", 5},
+        {"scans count nothing", 3, gridWith({{1, 0, "가"}}), "abc", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnswerText::CountLetters(c.kind, c.grid, c.blank), c.count) << c.what;
+    EXPECT_EQ(AnswerText::formatCount(1523), QStringLiteral("1,523 자"));
+    EXPECT_EQ(AnswerText::formatCount(0), QStringLiteral("0 자"));
+}
+
+TEST(AnswerText, CursorAfterTheLastText)
+{
+    struct Case {
+        const char *what;
+        ManuscriptGrid grid;
+        QPoint cursor;
+    };
+    const Case cases[] = {
+        {"empty", ManuscriptGrid(), {1, 0}},
+        {"last text in column 20", gridWith({{1, 0, "가"}, {20, 6, "나"}}), {1, 7}},
+        {"last text in column 5", gridWith({{20, 2, "가"}, {5, 6, "나"}}), {1, 6}},
+        {"blanks ignored", gridWith({{5, 6, "나"}, {3, 9, " "}}), {1, 6}},
+        {"a hanging mark ends the row", gridWith({{20, 4, "다"}, {21, 4, "."}}), {1, 5}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnswerText::cursorAfterText(c.grid), c.cursor) << c.what;
+}
+
+TEST(AnswerText, LectureKeyFromTheReply)
+{
+    const QString etx(QChar(0x03));
+    struct Case {
+        QString reply;
+        QString key;
+    };
+    const Case cases[] = {
+        {"200 저장되었습니다." + etx + " NEWKEY \r\n", "NEWKEY"},
+        {"200", "OLD"},
+        {"200 ", "OLD"},
+        {"200 KEYWITHOUTSEPARATOR", "KEYWITHOUTSEPARATOR"},
+        {"500 실패" + etx + "K2", "K2"},
+        // A refusal's message is never taken for the key: the next save would fail as well.
+        {"500 지금은 저장할 수 없습니다.", "OLD"},
+        {"", "OLD"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnswerText::nextLectureKey(c.reply, "OLD"), c.key) << c.reply.toStdString();
+    EXPECT_EQ(AnswerText::formatElapsed(3725), QStringLiteral("01:02:05"));
+}
+
+class EditorFrame : public ::testing::Test {
+protected:
+    RecordingDialogs dialogs;
+    TfmeEditor editor;
+};
+
+TEST_F(EditorFrame, FreshGridOpensEmptyWithTheCursorAtTheStart)
+{
+    editor.resize(800, 559);
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    EXPECT_EQ(editor.Inx(), 1);
+    EXPECT_EQ(editor.cells().rowCount(), 21);
+    EXPECT_EQ(editor.cells().col(), 1);
+    EXPECT_EQ(editor.cells().row(), 0);
+    EXPECT_EQ(editor.lblCount->text(), QStringLiteral("0 자"));
+    EXPECT_FALSE(editor.FModified);
+    EXPECT_TRUE(editor.grid->isVisibleTo(&editor));
+    EXPECT_FALSE(editor.Panel7->isVisibleTo(&editor));
+}
+
+TEST_F(EditorFrame, LoadedAnswerPlacesTheCursorAndScrolls)
+{
+    editor.resize(800, 559);
+    editor.clickTag(TfmeEditor::TagBlank);
+    ManuscriptGrid g = gridWith({{1, 0, "가"}, {20, 25, "나"}}, 30);
+    load(editor, gridPacket(g));
+    EXPECT_EQ(editor.Inx(), 1) << "the sheet kind comes from the answer";
+    EXPECT_EQ(editor.cells().row(), 26);
+    EXPECT_EQ(editor.cells().col(), 1);
+    EXPECT_EQ(editor.grid->topRow(), 26 - 13);
+    EXPECT_EQ(editor.cdEditor.recordCount(), 0) << "a grid answer leaves the working set empty";
+    EXPECT_EQ(editor.cdTemp.recordCount(), 1) << "the loaded copy is kept for cancelling";
+    EXPECT_EQ(editor.lblCount->text(), AnswerText::formatCount(int(editor.GridText().size())));
+    EXPECT_FALSE(editor.FModified);
+    const QRect cell = editor.grid->cellRect(1, 26);
+    EXPECT_EQ(editor.edt->pos(), QPoint(cell.left() + 5, cell.top() + 6));
+}
+
+TEST_F(EditorFrame, MovingToRow20ScrollsSoRow7IsOnTop)
+{
+    editor.resize(800, 559);
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.edt->selectCell(3, 20);
+    EXPECT_EQ(editor.grid->topRow(), 7);
+}
+
+TEST_F(EditorFrame, ReadOnlyNeverStartsTheClock)
+{
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.MakeReadOnly();
+    editor.ShowAnswer();
+    QTest::keyClick(editor.mem, Qt::Key_A);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(editor.edt, &release);
+    EXPECT_FALSE(editor.Timer->isActive());
+    EXPECT_FALSE(editor.FModified);
+    EXPECT_FALSE(editor.canSave());
+    EXPECT_FALSE(editor.btnSave->isEnabled());
+    EXPECT_TRUE(editor.Image5->isEnabled()) << "printing stays available";
+}
+
+TEST_F(EditorFrame, TypingStartsTheClockAndMarksTheAnswer)
+{
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.edt->setFocus();
+    QTest::keyClicks(editor.edt, "ab");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("가"));
+    QCoreApplication::sendEvent(editor.edt, &commit);
+    EXPECT_TRUE(editor.Timer->isActive());
+    EXPECT_TRUE(editor.FModified);
+    EXPECT_EQ(editor.GridText(), QStringLiteral("ab가"));
+    EXPECT_EQ(editor.lblCount->text(), QStringLiteral("3 자"));
+}
+
+TEST_F(EditorFrame, PrintFillsTheBandOfTheSheetKind)
+{
+    QList<int> shownKinds;
+    editor.showReport = [&](AnswerReport &r) { shownKinds << r.cdPrint.recordCount(); };
+    editor.clickTag(TfmeEditor::TagBlank);
+    editor.ShowAnswer();
+    editor.mem->setPlainText("첫 줄\n둘째 줄\n셋째 줄");
+    editor.clickTag(TfmeEditor::TagPrint);
+    ASSERT_EQ(shownKinds.size(), 1);
+    EXPECT_EQ(shownKinds[0], 3);
+}
