@@ -202,7 +202,8 @@ const RecordSet::Field RecordSet::field(QStringView name) const { return Field(t
 
 RecordSet::Field RecordSet::field(int index)
 {
-    return std::as_const(*this).field(index);
+    (void)std::as_const(*this).field(index); // range check
+    return Field(this, index);
 }
 
 const RecordSet::Field RecordSet::field(int index) const
@@ -505,6 +506,13 @@ void RecordSet::mergeChangeLog()
 // ---------------------------------------------------------------------------------------
 // Fields of the current record
 
+RecordSet *RecordSet::Field::writable() const
+{
+    if (m_readOnly)
+        throw MaruError(QStringLiteral("읽기 전용 레코드 집합의 필드 %1에 쓸 수 없습니다.").arg(fieldLabel(def())));
+    return m_set;
+}
+
 bool RecordSet::Field::isNull() const
 {
     return std::holds_alternative<std::monostate>(m_set->currentValue(m_index));
@@ -577,7 +585,7 @@ void RecordSet::Field::setInteger(qint64 value)
             throw MaruError(QStringLiteral("필드 %1에 범위 밖의 값 %2을(를) 넣을 수 없습니다.")
                                 .arg(fieldLabel(d))
                                 .arg(value));
-        m_set->setCurrentValue(m_index, value);
+        writable()->setCurrentValue(m_index, value);
         return;
     }
     setBytes(QByteArray::number(value));
@@ -591,12 +599,12 @@ void RecordSet::Field::setBytes(const QByteArray &bytes)
         return;
     }
     if (d.type == FieldType::String && d.width > 0 && bytes.size() > d.width)
-        m_set->setCurrentValue(m_index, truncateBytes(bytes, d.width));
+        writable()->setCurrentValue(m_index, truncateBytes(bytes, d.width));
     else
-        m_set->setCurrentValue(m_index, bytes);
+        writable()->setCurrentValue(m_index, bytes);
 }
 
 void RecordSet::Field::clear()
 {
-    m_set->setCurrentValue(m_index, std::monostate{});
+    writable()->setCurrentValue(m_index, std::monostate{});
 }

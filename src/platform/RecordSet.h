@@ -153,7 +153,8 @@ private:
     mutable int m_pos = -1;
 };
 
-// A field of the current record of a set.
+// A field of the current record of a set. One taken from a const set only reads; its setters
+// raise MaruError.
 class RecordSet::Field {
 public:
     const FieldDef &def() const { return m_set->m_fields[m_index]; }
@@ -175,7 +176,11 @@ public:
 
 private:
     friend class RecordSet;
-    Field(const RecordSet *set, int index) : m_set(const_cast<RecordSet *>(set)), m_index(index) {}
+    Field(RecordSet *set, int index) : m_set(set), m_index(index) {}
+    Field(const RecordSet *set, int index) : m_set(const_cast<RecordSet *>(set)), m_index(index), m_readOnly(true) {}
+    RecordSet *writable() const;
     RecordSet *m_set;
     int m_index;
+    bool m_readOnly = false; // taken from a const set: reading only
+
 };

@@ -83,6 +83,11 @@ TEST(RecordSet, NullEmptyAndTheThreeWaysOfReading)
     RecordSet sheet(FieldLists::answerSheet());
     sheet.append();
     EXPECT_THROW(sheet.field(u"NType").setInteger(40000), MaruError) << "NType is 16 bits";
+
+    const RecordSet &readOnly = rs;
+    RecordSet::Field copied = readOnly.field(u"Top");
+    EXPECT_THROW(copied.setInteger(1), MaruError) << "a const set was changed through a field";
+    EXPECT_EQ(copied.asInteger(), -(qint64(1) << 31));
 }
 
 TEST(RecordSet, TextsAreCutAtTheFieldWidthWithoutSplittingACharacter)
