@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,6 +19,12 @@
 #endif
 
 namespace {
+
+double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+// Five runs each; the ratios use the fastest, the one least disturbed by other work.
+#define MARU_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", fastest)
 
 RecordSet makeCorrectionSet()
 {
@@ -91,7 +98,7 @@ void BM_MaruRead(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_MaruRead)->Unit(benchmark::kMicrosecond);
+MARU_BENCH(BM_MaruRead);
 
 void BM_MaruWrite(benchmark::State &state)
 {
@@ -102,7 +109,7 @@ void BM_MaruWrite(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
 }
-BENCHMARK(BM_MaruWrite)->Unit(benchmark::kMicrosecond);
+MARU_BENCH(BM_MaruWrite);
 
 #ifdef MARU_HAVE_PUGIXML
 void BM_PugiParse(benchmark::State &state)
@@ -118,7 +125,7 @@ void BM_PugiParse(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
 }
-BENCHMARK(BM_PugiParse)->Unit(benchmark::kMicrosecond);
+MARU_BENCH(BM_PugiParse);
 
 struct StringWriter : pugi::xml_writer {
     std::string out;
@@ -138,17 +145,18 @@ void BM_PugiSerialise(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * packet().size());
 }
-BENCHMARK(BM_PugiSerialise)->Unit(benchmark::kMicrosecond);
+MARU_BENCH(BM_PugiSerialise);
 #endif
 
-// Remembers the CPU time per iteration (steadier than wall time on a busy machine) of each benchmark to print the ratios at the end.
+// Remembers the fastest CPU time per iteration of each benchmark (CPU time and the fastest
+// of five runs are steadier than wall time on a busy machine), to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
+                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -248,11 +248,25 @@ struct FieldInfo {
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Byte classes of the scanner.
+struct ByteClasses {
+    bool endsName[256];   // white space and the markup characters a name cannot hold
+    bool needsDecode[256]; // in an attribute value: references and literal breaks
+    constexpr ByteClasses() : endsName(), needsDecode()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '=', '<', '"', '\'', '?', '!'})
+            endsName[c] = true;
+        for (unsigned char c : {'&', '<', '\r', '\n', '\t'})
+            needsDecode[c] = true;
+    }
+};
+constexpr ByteClasses kBytes;
+
 // An attribute value that means exactly its bytes: no references, no literal breaks.
 bool isPlain(QByteArrayView raw)
 {
     for (char ch : raw) {
-        if (ch == '&' || ch == '<' || ch == '\r' || ch == '\n' || ch == '\t')
+        if (kBytes.needsDecode[static_cast<unsigned char>(ch)])
             return false;
     }
     return true;
@@ -418,8 +432,7 @@ bool Reader::skipMisc(bool prolog)
 QByteArrayView Reader::readName()
 {
     const unsigned char *start = m_p;
-    while (m_p < m_end && !isSpace(*m_p) && *m_p != '/' && *m_p != '>' && *m_p != '=' && *m_p != '<'
-           && *m_p != '"' && *m_p != '\'' && *m_p != '?' && *m_p != '!')
+    while (m_p < m_end && !kBytes.endsName[*m_p])
         ++m_p;
     if (m_p == start) {
         if (atEnd())
@@ -862,8 +875,13 @@ int Reader::fieldFor(QByteArrayView name)
     const int n = int(m_fields.size());
     if (m_hint < n) {
         const QByteArray &h = m_fields[size_t(m_hint)].rawName;
-        if (h.size() == name.size() && std::memcmp(h.constData(), name.data(), size_t(name.size())) == 0)
-            return m_hint++;
+        if (h.size() == name.size()) {
+            qsizetype i = 0;
+            while (i < name.size() && h[i] == name[i])
+                ++i;
+            if (i == name.size())
+                return m_hint++;
+        }
     }
     const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
     if (it == m_byName.end())
