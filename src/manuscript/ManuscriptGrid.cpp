@@ -66,55 +66,55 @@ bool ManuscriptGrid::isEmpty(QStringView text)
     return text.trimmed().isEmpty();
 }
 
-// Takes every stream item from (col, row) to the end of the grid out of its cell: columns
-// 1 … 20 always (empty cells included), column 21 when it holds anything. Column 21 should
-// only ever hold a mark, but a loaded answer may carry other text there; collecting it means
-// the shift moves it on instead of dropping it.
-std::vector<QString> ManuscriptGrid::collect(int col, int row)
+// Rewrites the cell stream in place: the items held in m_held, then the items read from
+// (readCol, readRow) to the end of the grid without the first `drop` of them, are written
+// from (writeCol, writeRow) on.
+//
+// Items are read in stream order: columns 1 … 20 always (empty cells included), column 21
+// when it holds anything. Column 21 should only ever hold a mark, but a loaded answer may
+// carry other text there; reading it means the shift moves it on instead of dropping it.
+// Writing: columns 1 … 20 take the next item each; column 21 takes it only when it is a
+// hanging mark, otherwise column 21 stays empty and the item goes on to column 1 of the next
+// row. Every cell is read before it is written, so only the few items between the read and
+// the write position are held aside. Rows are added while text remains; empty items beyond
+// the last row are not worth a row.
+void ManuscriptGrid::rewrite(int writeCol, int writeRow, int readCol, int readRow, int drop)
 {
-    std::vector<QString> items;
-    col = std::max(col, int(FirstColumn));
-    if (row < 0)
-        row = 0;
-    items.reserve(std::max(0, (rowCount() - row) * HangingColumn));
-    for (; row < rowCount(); ++row, col = FirstColumn) {
-        Row &r = m_rows[row];
-        for (; col <= LastWritingColumn; ++col)
-            items.push_back(std::move(r[col]));
-        if (col == HangingColumn) {
-            if (!isEmpty(r[HangingColumn]))
-                items.push_back(std::move(r[HangingColumn]));
-            r[HangingColumn].clear();
+    // The held items: m_held[m_heldHead …] in order. The buffer is kept between calls.
+    std::vector<QString> &held = m_held; // may come with items to write first
+    std::size_t head = 0;
+    int rc = readCol, rr = readRow;
+    const int rows = rowCount();
+    int wc = writeCol, wr = writeRow;
+    for (;;) {
+        // Read every cell up to and including the write position, and at least one item.
+        while (rr < rows && (rr < wr || (rr == wr && rc <= wc) || head == held.size())) {
+            QString &c = m_rows[rr][rc];
+            const bool item = rc != HangingColumn || !isEmpty(c);
+            advance(rc, rr);
+            if (!item || drop > 0) {
+                drop -= item ? 1 : 0;
+                c.clear();
+                continue;
+            }
+            held.push_back(std::move(c));
+            c.clear();
         }
+        if (head == held.size())
+            break; // everything after was read, and so emptied
+        if (wr >= rowCount()) {
+            if (rr >= rows && std::all_of(held.begin() + head, held.end(), [](const QString &t) { return isEmpty(t); }))
+                break;
+            m_rows.resize(wr + 1);
+        }
+        QString &target = m_rows[wr][wc];
+        if (wc == HangingColumn && !IsHangingMark(held[head]))
+            target.clear();
+        else
+            target = std::move(held[head++]);
+        advance(wc, wr);
     }
-    return items;
-}
-
-// Writes the items back from (col, row) on. Columns 1 … 20 take the next item each; column 21
-// takes it only when it is a hanging mark, otherwise column 21 stays empty and the item goes
-// on to column 1 of the next row. Rows are added while text remains; trailing empty items
-// beyond the last row are not worth a row.
-void ManuscriptGrid::write(int col, int row, std::vector<QString> &items)
-{
-    std::size_t lastText = items.size();
-    while (lastText > 0 && isEmpty(items[lastText - 1]))
-        --lastText;
-    for (std::size_t i = 0; i < items.size();) {
-        if (row >= rowCount()) {
-            if (i >= lastText)
-                return;
-            m_rows.resize(row + 1);
-        }
-        if (col == HangingColumn) {
-            if (IsHangingMark(items[i]))
-                m_rows[row][col] = std::move(items[i++]);
-            else
-                m_rows[row][col].clear();
-        } else {
-            m_rows[row][col] = std::move(items[i++]);
-        }
-        advance(col, row);
-    }
+    held.clear();
 }
 
 void ManuscriptGrid::insertCell(int col, int row)
@@ -124,11 +124,70 @@ void ManuscriptGrid::insertCell(int col, int row)
     col = std::clamp(col, int(FirstColumn), int(HangingColumn));
     if (!isEmpty(m_rows.back()[HangingColumn]))
         m_rows.emplace_back();
-    std::vector<QString> items = collect(col, row);
-    // An empty hanging column is no stream item: then the shift starts at the next row.
-    int c = col, r = row;
-    advance(c, r);
-    write(c, r, items);
+    if (col == HangingColumn) {
+        // Read from the hanging column, written from the cell after it. An empty hanging
+        // column is no stream item: then nothing moves.
+        m_held.clear();
+        rewrite(FirstColumn, row + 1, col, row, 0);
+        m_rows[row][col].clear();
+        return;
+    }
+    // Row by row: the writing cells move one place on, and what falls off their end (with a
+    // hanging item of the row) is carried into the next row, the hanging column taking the
+    // first carried item when it is a mark. This is the stream rewrite done in place, one
+    // move per cell; once nothing is carried, the rest of the grid is where it was.
+    std::vector<QString> &carry = m_held;
+    carry.clear();
+    carry.emplace_back(); // the new empty cell
+    for (int r = row;; ++r) {
+        if (r >= rowCount()) {
+            if (std::all_of(carry.begin(), carry.end(), [](const QString &t) { return isEmpty(t); }))
+                break;
+            m_rows.emplace_back();
+        }
+        Row &cells = m_rows[r];
+        const int start = r == row ? col : int(FirstColumn);
+        const int n = int(carry.size());
+        const int room = LastWritingColumn - start + 1;
+        if (n > room) {
+            // More carried than the row's cells hold (a long run of hanging marks): the rest
+            // goes the general way, the carried items first.
+            rewrite(start, r, start, r, 0);
+            break;
+        }
+        // cells[start … 20] move n places on; the last n fall off into `out`
+        QString hanging = std::move(cells[HangingColumn]);
+        cells[HangingColumn].clear();
+        std::array<QString, ColumnCount> out;
+        for (int k = 0; k < n; ++k)
+            out[k] = std::move(cells[LastWritingColumn - n + 1 + k]);
+        std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn - n + 1,
+                           cells.begin() + LastWritingColumn + 1);
+        for (int k = 0; k < n; ++k)
+            cells[start + k] = std::move(carry[k]);
+        carry.clear();
+        for (int k = 0; k < n; ++k)
+            carry.push_back(std::move(out[k]));
+        if (!isEmpty(hanging))
+            carry.push_back(std::move(hanging));
+        if (IsHangingMark(carry.front())) {
+            cells[HangingColumn] = std::move(carry.front());
+            carry.erase(carry.begin());
+        }
+        if (carry.empty()) {
+            // The shift has been taken up. The rows after stay as they are, except where a
+            // row begins with a mark after an empty hanging column: writing the stream back
+            // hangs that mark, and the rest follows from there.
+            for (int k = r; k + 1 < rowCount(); ++k) {
+                if (isEmpty(m_rows[k][HangingColumn]) && IsHangingMark(m_rows[k + 1][FirstColumn])) {
+                    rewrite(HangingColumn, k, FirstColumn, k + 1, 0);
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    carry.clear();
     m_rows[row][col].clear();
 }
 
@@ -143,15 +202,14 @@ void ManuscriptGrid::deleteCells(int col, int row, int count)
         for (int k = 0; k < count; ++k) {
             int c = col, r = row;
             advance(c, r);
-            std::vector<QString> items = collect(c, r);
             m_rows[row][col].clear();
-            write(col, row, items);
+            m_held.clear();
+            rewrite(col, row, c, r, 0);
         }
         return;
     }
-    std::vector<QString> items = collect(col, row);
-    items.erase(items.begin(), items.begin() + std::min<std::size_t>(count, items.size()));
-    write(col, row, items);
+    m_held.clear();
+    rewrite(col, row, col, row, count);
 }
 
 void ManuscriptGrid::splitRow(int col, int row)

@@ -69,10 +69,10 @@ public:
 
 private:
     using Row = std::array<QString, ColumnCount>;
-    std::vector<QString> collect(int col, int row);
-    void write(int col, int row, std::vector<QString> &items);
+    void rewrite(int writeCol, int writeRow, int readCol, int readRow, int drop);
 
     std::vector<Row> m_rows;
+    std::vector<QString> m_held; // scratch of rewrite(), kept to spare an allocation per key
     int m_col = FirstColumn;
     int m_row = 0;
 };

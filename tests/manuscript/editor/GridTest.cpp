@@ -3,6 +3,8 @@
 #include "Cp949.h"
 #include "FullWidth.h"
 
+#include <random>
+
 TEST(FullWidthTable, StoredCharactersMatchTheirCodePage949Codes)
 {
     for (const FullWidth::Entry &e : FullWidth::kTable) {
@@ -91,4 +93,93 @@ TEST(ManuscriptGrid, SplitRowKeepsTheTextBeforeTheColumn)
     EXPECT_EQ(rowText(g, 0), QStringLiteral("가|나"));
     EXPECT_EQ(rowText(g, 1), QStringLiteral("가|나|다"));
     EXPECT_EQ(rowText(g, 2), QStringLiteral("라"));
+}
+
+// The stream shifts written the plain way: collect every item, write them all back. The grid
+// does the same in place, row by row; both must agree on any grid.
+namespace {
+
+std::vector<QString> collectFrom(ManuscriptGrid &g, int col, int row)
+{
+    std::vector<QString> items;
+    for (int r = row, c = col; r < g.rowCount(); ManuscriptGrid::advance(c, r)) {
+        if (c != ManuscriptGrid::HangingColumn || !ManuscriptGrid::isEmpty(g.cell(c, r)))
+            items.push_back(g.cell(c, r));
+        g.setCell(c, r, QString());
+    }
+    return items;
+}
+
+void writeFrom(ManuscriptGrid &g, int col, int row, const std::vector<QString> &items)
+{
+    std::size_t last = items.size();
+    while (last > 0 && ManuscriptGrid::isEmpty(items[last - 1]))
+        --last;
+    for (std::size_t i = 0; i < last; ManuscriptGrid::advance(col, row)) {
+        g.growTo(row + 1);
+        if (col == ManuscriptGrid::HangingColumn && !ManuscriptGrid::IsHangingMark(items[i]))
+            continue;
+        g.setCell(col, row, items[i++]);
+    }
+}
+
+void referenceInsert(ManuscriptGrid &g, int col, int row)
+{
+    if (!ManuscriptGrid::isEmpty(g.cell(21, g.rowCount() - 1)))
+        g.setRowCount(g.rowCount() + 1);
+    const std::vector<QString> items = collectFrom(g, col, row);
+    int c = col, r = row;
+    ManuscriptGrid::advance(c, r);
+    writeFrom(g, c, r, items);
+}
+
+void referenceDelete(ManuscriptGrid &g, int col, int row)
+{
+    int c = col, r = row;
+    ManuscriptGrid::advance(c, r);
+    const std::vector<QString> items = collectFrom(g, c, r);
+    g.setCell(col, row, QString());
+    writeFrom(g, col, row, items);
+}
+
+bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b)
+{
+    const int rows = std::max(a.rowCount(), b.rowCount());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 1; c <= 21; ++c)
+            if (ManuscriptGrid::isEmpty(a.cell(c, r)) != ManuscriptGrid::isEmpty(b.cell(c, r))
+                || (!ManuscriptGrid::isEmpty(a.cell(c, r)) && a.cell(c, r) != b.cell(c, r)))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(ManuscriptGrid, InPlaceShiftsAgreeWithCollectingAndWritingBack)
+{
+    const QString texts[] = {QStringLiteral("가"), QStringLiteral("ab"), QStringLiteral(" "), QString(),
+                             QStringLiteral("."), QStringLiteral("？")};
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 400; ++trial) {
+        ManuscriptGrid g(std::uniform_int_distribution<int>(1, 30)(rng));
+        // long runs of hanging marks in most trials: the carried items outgrow a row
+        const int marksPercent = trial % 4 == 1 ? 100 : trial % 2 ? 90 : 20;
+        for (int r = 0; r < g.rowCount(); ++r) {
+            for (int c = 1; c <= 20; ++c)
+                g.setCell(c, r, texts[std::uniform_int_distribution<int>(0, 5)(rng)]);
+            if (std::uniform_int_distribution<int>(0, 99)(rng) < marksPercent)
+                g.setCell(21, r, texts[4 + std::uniform_int_distribution<int>(0, 1)(rng)]);
+        }
+        const int col = std::uniform_int_distribution<int>(1, 21)(rng);
+        const int row = std::uniform_int_distribution<int>(0, g.rowCount() - 1)(rng);
+        ManuscriptGrid inserted = g, expected = g;
+        inserted.insertCell(col, row);
+        referenceInsert(expected, col, row);
+        ASSERT_TRUE(sameCells(inserted, expected)) << "insert, trial " << trial << " at " << col << "," << row;
+        ManuscriptGrid deleted = g;
+        expected = g;
+        deleted.deleteCells(col, row, 1);
+        referenceDelete(expected, col, row);
+        ASSERT_TRUE(sameCells(deleted, expected)) << "delete, trial " << trial << " at " << col << "," << row;
+    }
 }
