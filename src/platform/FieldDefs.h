@@ -37,7 +37,7 @@ struct FieldDef {
 };
 
 // One entry of a constant field list.
-struct FieldSpec {
+struct FieldEntry {
     const char *name;
     FieldType type;
     int width;
@@ -46,7 +46,7 @@ struct FieldSpec {
 namespace FieldLists {
 
 // The answer sheet record, in stored order.
-inline constexpr std::array<FieldSpec, 26> kAnswerSheet{{
+inline constexpr std::array<FieldEntry, 26> kAnswerSheet{{
     {"USER_ID", FieldType::String, 20},
     {"NType", FieldType::SmallInt, 0},
     {"L1", FieldType::Memo, 0},  {"L2", FieldType::Memo, 0},  {"L3", FieldType::Memo, 0},
@@ -62,7 +62,7 @@ inline constexpr std::array<FieldSpec, 26> kAnswerSheet{{
 }};
 
 // The print records of the answer report: one row of a page per record.
-inline constexpr std::array<FieldSpec, 23> kAnswerPrint{{
+inline constexpr std::array<FieldEntry, 23> kAnswerPrint{{
     {"L1", FieldType::String, 20},  {"L2", FieldType::String, 20},  {"L3", FieldType::String, 20},
     {"L4", FieldType::String, 20},  {"L5", FieldType::String, 20},  {"L6", FieldType::String, 20},
     {"L7", FieldType::String, 20},  {"L8", FieldType::String, 20},  {"L9", FieldType::String, 20},
@@ -76,7 +76,7 @@ inline constexpr std::array<FieldSpec, 23> kAnswerPrint{{
 }};
 
 // The correction record, in stored order.
-inline constexpr std::array<FieldSpec, 26> kCorrection{{
+inline constexpr std::array<FieldEntry, 26> kCorrection{{
     {"Top", FieldType::Integer, 0},
     {"Left", FieldType::Integer, 0},
     {"Right", FieldType::Integer, 0},
@@ -100,18 +100,18 @@ inline constexpr std::array<FieldSpec, 26> kCorrection{{
 }};
 
 template <std::size_t N>
-QList<FieldDef> fromSpecs(const std::array<FieldSpec, N> &specs)
+QList<FieldDef> fromEntries(const std::array<FieldEntry, N> &entries)
 {
     QList<FieldDef> defs;
     defs.reserve(qsizetype(N));
-    for (const FieldSpec &s : specs)
+    for (const FieldEntry &s : entries)
         defs.append(FieldDef{QString::fromLatin1(s.name), s.type, s.width, {}, {}});
     return defs;
 }
 
-inline QList<FieldDef> answerSheet() { return fromSpecs(kAnswerSheet); }
-inline QList<FieldDef> answerPrint() { return fromSpecs(kAnswerPrint); }
-inline QList<FieldDef> correction() { return fromSpecs(kCorrection); }
+inline QList<FieldDef> answerSheet() { return fromEntries(kAnswerSheet); }
+inline QList<FieldDef> answerPrint() { return fromEntries(kAnswerPrint); }
+inline QList<FieldDef> correction() { return fromEntries(kCorrection); }
 
 } // namespace FieldLists
 
