@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -163,6 +164,52 @@ public:
     std::map<std::string, double> times;
 };
 
+#ifdef MARU_HAVE_PUGIXML
+// The four operations taken in turn, many times over, each timed alone; the fastest time of
+// each. Taken in turn, a busy machine slows all four alike.
+struct Interleaved {
+    double read, write, parse, serialise; // microseconds
+};
+
+Interleaved interleaved(int rounds)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray &bytes = packet();
+    const RecordSet &set = correctionSet();
+    pugi::xml_document written;
+    written.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+    Interleaved best{1e18, 1e18, 1e18, 1e18};
+    auto timed = [](double &bestTime, auto &&work) {
+        const auto start = Clock::now();
+        work();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        bestTime = std::min(bestTime, us);
+    };
+    for (int i = 0; i < rounds; ++i) {
+        timed(best.read, [&] {
+            RecordSet rs = DataPacket::read(bytes);
+            benchmark::DoNotOptimize(rs.storedCount());
+        });
+        timed(best.parse, [&] {
+            pugi::xml_document doc;
+            doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+            benchmark::DoNotOptimize(doc.first_child());
+        });
+        timed(best.write, [&] {
+            QByteArray out = DataPacket::write(set);
+            benchmark::DoNotOptimize(out.data());
+        });
+        timed(best.serialise, [&] {
+            StringWriter w;
+            w.out.reserve(size_t(bytes.size()) + 4096);
+            written.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+            benchmark::DoNotOptimize(w.out.data());
+        });
+    }
+    return best;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -184,6 +231,14 @@ int main(int argc, char **argv)
     if (t.count("BM_MaruRead") && t.count("BM_MaruWrite") && t.count("BM_PugiParse") && t.count("BM_PugiSerialise"))
         std::printf("read + write   / parse + serialise = %.2f x (goal: at most 1.5 x)\n",
                     (t.at("BM_MaruRead") + t.at("BM_MaruWrite")) / (t.at("BM_PugiParse") + t.at("BM_PugiSerialise")));
+#ifdef MARU_HAVE_PUGIXML
+    const Interleaved turn = interleaved(300);
+    std::printf("\ntaken in turn, fastest of 300 each (us): read %.0f, write %.0f, pugixml parse %.0f, "
+                "serialise %.0f\n", turn.read, turn.write, turn.parse, turn.serialise);
+    std::printf("read / parse = %.2f x, write / serialise = %.2f x, both = %.2f x (goal: at most 1.5 x)\n",
+                turn.read / turn.parse, turn.write / turn.serialise,
+                (turn.read + turn.write) / (turn.parse + turn.serialise));
+#endif
     benchmark::Shutdown();
     return 0;
 }
