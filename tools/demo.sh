@@ -51,4 +51,6 @@ case "$CASE" in
   *) echo "unknown demo case: $CASE (pupil, pupil-new, pupil-blank, pupil-scan, pupil-readonly)" >&2; exit 2 ;;
 esac
 
+# The discussion page's web engine will not start its sandbox for root.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 "$BIN/maruclass" "$WORK/launch.txt"

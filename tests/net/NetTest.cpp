@@ -4,13 +4,16 @@
 #include "ReplyText.h"
 #include "ServerConfig.h"
 #include "TestSupport.h"
+#include "TfrmBro.h"
 #include "TfrmProBar.h"
 #include "Transfer.h"
 #include "Cp949.h"
 #include "Dialogs.h"
 #include "MaruError.h"
 
+#include <QApplication>
 #include <QTcpServer>
+#include <QTimer>
 #include <atomic>
 
 TEST(MultipartForm, BodyBytesExactly)
@@ -222,4 +225,30 @@ TEST_F(Transfers, AStalledServerTimesOut)
         EXPECT_TRUE(e.message().contains(QStringLiteral("응답하지 않습니다"))) << e.message().toStdString();
     }
     release = true;
+}
+
+TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
+{
+    QList<QUrl> shownUrls;
+    QList<QString> captions;
+    QList<QSize> sizes;
+    auto closeWhenShown = [&] {
+        QTimer::singleShot(50, [&] {
+            auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            shownUrls << w->requestedUrl();
+            captions << w->windowTitle();
+            sizes << w->size();
+            w->close();
+        });
+    };
+    closeWhenShown();
+    ShowDiscussion("http://127.0.0.1:1/discussion/a");
+    closeWhenShown();
+    ShowDiscussion("http://127.0.0.1:1/discussion/b");
+    ASSERT_EQ(shownUrls.size(), 2);
+    EXPECT_EQ(shownUrls[0], QUrl("http://127.0.0.1:1/discussion/a"));
+    EXPECT_EQ(shownUrls[1], QUrl("http://127.0.0.1:1/discussion/b"));
+    EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
+    EXPECT_EQ(sizes[0], QSize(589, 366));
 }
