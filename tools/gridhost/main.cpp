@@ -1,9 +1,11 @@
 // gridhost: a manuscript grid with the cell editor floating over the current cell, so that
 // typing (keyboard and Korean input method) can be tried and looked at.
 //
-//   gridhost [--type TEXT] [--shot FILE.png]
+//   gridhost [--type TEXT] [--compose SYLLABLES] [--shot FILE.png]
 // --type types TEXT into the editor through key presses once the window shows ("\n" is
-// Enter); --shot then saves a picture of the window and quits.
+// Enter); --compose then sends SYLLABLES as a Korean input method does (each syllable a
+// preedit, committed when the next one starts; the last one stays composing); --shot then
+// saves a picture of the window and quits.
 #include "Fonts.h"
 #include "Guard.h"
 #include "ManuscriptCell.h"
@@ -11,6 +13,7 @@
 #include "TMarEdit.h"
 
 #include <QCommandLineParser>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -25,7 +28,9 @@ int main(int argc, char **argv)
     const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("Text to type."), QStringLiteral("text"));
     const QCommandLineOption shotOpt(QStringLiteral("shot"), QStringLiteral("Save a picture and quit."),
                                      QStringLiteral("file"));
-    cli.addOptions({typeOpt, shotOpt});
+    const QCommandLineOption composeOpt(QStringLiteral("compose"), QStringLiteral("Syllables to compose."),
+                                        QStringLiteral("syllables"));
+    cli.addOptions({typeOpt, composeOpt, shotOpt});
     cli.process(app);
 
     ManuscriptGrid grid;
@@ -83,12 +88,19 @@ int main(int argc, char **argv)
     window.show();
     edt->setFocus();
 
-    if (cli.isSet(typeOpt) || cli.isSet(shotOpt)) {
+    if (cli.isSet(typeOpt) || cli.isSet(composeOpt) || cli.isSet(shotOpt)) {
         QTimer::singleShot(300, &window, [&] {
             for (QChar ch : cli.value(typeOpt)) {
                 const int key = ch == u'\n' ? int(Qt::Key_Return) : ch.toUpper().unicode();
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, ch == u'\n' ? QString() : QString(ch));
                 QCoreApplication::sendEvent(edt, &press);
+            }
+            const QString syllables = cli.value(composeOpt);
+            for (int i = 0; i < syllables.size(); ++i) {
+                QInputMethodEvent ime(QString(syllables.at(i)), QList<QInputMethodEvent::Attribute>());
+                if (i > 0)
+                    ime.setCommitString(QString(syllables[i - 1]));
+                QCoreApplication::sendEvent(edt, &ime);
             }
             if (cli.isSet(shotOpt)) {
                 window.grab().save(cli.value(shotOpt));
