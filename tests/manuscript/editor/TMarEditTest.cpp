@@ -104,3 +104,15 @@ TEST_F(WidgetFixture, PaintsTheComposingSyllable)
     EXPECT_TRUE(edt->inputMethodQuery(Qt::ImEnabled).toBool());
     EXPECT_GT(edt->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 1) << "the caret follows the syllable";
 }
+
+TEST_F(WidgetFixture, SyllableArrivingAsKeyTextIsTakenLikeACommit)
+{
+    // Some layouts and input methods send a finished syllable as the text of a key press.
+    grid.setCell(1, 0, QStringLiteral("끝"));
+    edt->selectCell(1, 0);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("가"));
+    QCoreApplication::sendEvent(edt, &press);
+    QKeyEvent accent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("é")); // no code-page-949 form
+    QCoreApplication::sendEvent(edt, &accent);
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("가|끝"));
+}
