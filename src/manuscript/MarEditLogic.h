@@ -42,7 +42,7 @@
 // is told to drop it (requestImeReset). The input method may still deliver that same text
 // once more as a bare commit; that one echo is ignored, so the syllable lands exactly once.
 //
-// Decisions where the rules of the original control fall short:
+// Decisions beyond the plain rules, so that nothing typed is lost, doubled or reordered:
 // - Input that cannot stay in the hanging column (a syllable, a non-mark character) first
 //   leaves it for column 1 of the next row, and in insert mode makes room there, so no cell
 //   of the next row is overwritten. In insert mode a mark standing in the hanging column is

@@ -78,7 +78,7 @@ bool TMarEdit::event(QEvent *event)
     return QWidget::event(event);
 }
 
-// Key presses as the original box saw them: the navigation keys as key-down messages, all
+// Key presses as the rules take them: the navigation keys as key-down messages, all
 // else as character messages (Backspace 8, Enter 13, the key's text otherwise). A character
 // from 0x80 on that arrives as key text (a layout or an input method that sends no
 // composition) is taken like a committed syllable.
