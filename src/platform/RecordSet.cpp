@@ -403,8 +403,10 @@ void RecordSet::emptyDataSet()
 
 const RecordSet::Value &RecordSet::currentValue(int field) const
 {
+    // Without a current record (an empty set) every field reads as null.
+    static const Value kNull;
     if (m_cur < 0)
-        throw MaruError(QStringLiteral("필드 %1을(를) 읽을 레코드가 없습니다.").arg(fieldLabel(m_fields[field])));
+        return kNull;
     return m_records[size_t(m_cur)].values[size_t(field)];
 }
 

@@ -28,7 +28,8 @@
 // Texts are held as code-page-949 bytes, the form they travel in; a text longer than a
 // "string" field's width is cut when it is set, never in the middle of a double-byte
 // character. Failures (an unknown field, a text that is not a number, an integer out of a
-// field's range, field access without a current record) raise MaruError.
+// field's range, a value set without a current record) raise MaruError. Without a current
+// record (an empty set) fields read as null.
 class RecordSet {
 public:
     // A value: null, an integer (integer fields) or bytes (everything else).

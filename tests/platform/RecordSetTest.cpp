@@ -53,7 +53,10 @@ TEST(RecordSet, FieldNamesIgnoreCaseButKeepTheirSpelling)
 TEST(RecordSet, NullEmptyAndTheThreeWaysOfReading)
 {
     RecordSet rs(FieldLists::correction());
-    EXPECT_THROW(rs.field(u"M2").asText(), MaruError); // no current record
+    // An empty set reads as null and refuses values.
+    EXPECT_TRUE(rs.field(u"M2").isNull());
+    EXPECT_EQ(rs.field(u"NType").asInteger(), 0);
+    EXPECT_THROW(rs.field(u"M2").setText(QStringLiteral("x")), MaruError);
     rs.append();
     auto m2 = rs.field(u"M2");
     EXPECT_TRUE(m2.isNull());
