@@ -291,29 +291,24 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
 
 void TfrmMain::SetupCorrectionMode(const QStringList &fields)
 {
-    QWidget *panel = nullptr;
-    beginWorkspace(1018, 758, panel);
-    if (WorkspaceFrame *frame = createTeacherFrame(panel))
-        FTeacher = frame;
-    teacherLaunch = LaunchValues();
-    copyLaunchFields(LaunchMode::Correction, fields, teacherLaunch);
-    txtTitle->setText(teacherLaunch.FTitle);
-    txtTitle->setEnabled(false);
-    if (teacherLaunch.FAnswerUrl.isEmpty()) {
-        ShowNotice(QStringLiteral("답안지가 없습니다."));
-        return;
-    }
-    StyleCaptionPanel(QString());
+    setupTeacherMode(LaunchMode::Correction, 1018, fields);
 }
 
 void TfrmMain::SetupReviewMode(const QStringList &fields)
 {
+    setupTeacherMode(LaunchMode::Review, 937, fields);
+}
+
+// The steps of the correction and review set-ups that stand without the teacher workspace:
+// the window sized for the mode, the workspace panel, the launch fields, the title box.
+void TfrmMain::setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields)
+{
     QWidget *panel = nullptr;
-    beginWorkspace(937, 758, panel);
+    beginWorkspace(clientWidth, 758, panel);
     if (WorkspaceFrame *frame = createTeacherFrame(panel))
         FTeacher = frame;
     teacherLaunch = LaunchValues();
-    copyLaunchFields(LaunchMode::Review, fields, teacherLaunch);
+    copyLaunchFields(mode, fields, teacherLaunch);
     txtTitle->setText(teacherLaunch.FTitle);
     txtTitle->setEnabled(false);
     if (teacherLaunch.FAnswerUrl.isEmpty()) {

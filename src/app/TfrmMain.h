@@ -82,6 +82,7 @@ private:
     WorkspaceFrame *createEditorFrame(QWidget *panel);
     WorkspaceFrame *createTeacherFrame(QWidget *panel);
     void beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel);
+    void setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields);
 
     QList<QWidget *> m_panels;
     // Resizing by the top or bottom edge only.

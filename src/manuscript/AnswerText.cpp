@@ -1,23 +1,12 @@
 #include "AnswerText.h"
 
 #include "ManuscriptGrid.h"
+#include "TextTrim.h"
 
 #include <QLocale>
 
 namespace AnswerText {
 
-namespace {
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-} // namespace
 
 QString GridText(const ManuscriptGrid &grid)
 {
@@ -34,7 +23,7 @@ QString GridText(const ManuscriptGrid &grid)
                 break;
         }
     }
-    return trimBlanks(text);
+    return trimControl(text);
 }
 
 int CountLetters(int kind, const ManuscriptGrid &grid, const QString &blankText)
@@ -82,7 +71,7 @@ QString nextLectureKey(const QString &reply, const QString &currentKey)
         rest = rest.mid(etx + 1);
     else if (!accepted)
         return currentKey;
-    rest = trimBlanks(rest);
+    rest = trimControl(rest);
     return rest.isEmpty() ? currentKey : rest;
 }
 

@@ -1,19 +1,7 @@
 #include "ReplyText.h"
 
 #include "Cp949.h"
-
-namespace {
-QString trimControl(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-} // namespace
+#include "TextTrim.h"
 
 ReplyText ReplyText::parse(const QString &text)
 {
