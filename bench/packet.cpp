@@ -219,6 +219,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npacket: %lld bytes, %d records\n", static_cast<long long>(packet().size()),
                 correctionSet().storedCount());
+    std::printf("runs above, fastest of five (one benchmark after another, so other work on the machine\n"
+                "can slow one more than another; the ratios taken in turn below are the steadier):\n");
     auto ratio = [&](const char *ours, const char *peer) {
         const auto a = reporter.times.find(ours), b = reporter.times.find(peer);
         if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
