@@ -155,24 +155,40 @@ void ManuscriptGrid::insertCell(int col, int row)
             rewrite(start, r, start, r, 0);
             break;
         }
-        // cells[start … 20] move n places on; the last n fall off into `out`
-        QString hanging = std::move(cells[HangingColumn]);
-        cells[HangingColumn].clear();
-        std::array<QString, ColumnCount> out;
-        for (int k = 0; k < n; ++k)
-            out[k] = std::move(cells[LastWritingColumn - n + 1 + k]);
-        std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn - n + 1,
-                           cells.begin() + LastWritingColumn + 1);
-        for (int k = 0; k < n; ++k)
-            cells[start + k] = std::move(carry[k]);
-        carry.clear();
-        for (int k = 0; k < n; ++k)
-            carry.push_back(std::move(out[k]));
-        if (!isEmpty(hanging))
-            carry.push_back(std::move(hanging));
-        if (IsHangingMark(carry.front())) {
-            cells[HangingColumn] = std::move(carry.front());
-            carry.erase(carry.begin());
+        if (n == 1 && isEmpty(cells[HangingColumn])) {
+            // The common case: one cell carried in, one falls off.
+            QString last = std::move(cells[LastWritingColumn]);
+            std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
+                               cells.begin() + LastWritingColumn + 1);
+            cells[start] = std::move(carry.front());
+            if (IsHangingMark(last)) {
+                cells[HangingColumn] = std::move(last);
+                carry.clear();
+            } else {
+                cells[HangingColumn].clear();
+                carry.front() = std::move(last);
+                continue;
+            }
+        } else {
+            // cells[start … 20] move n places on; the last n fall off into `out`
+            QString hanging = std::move(cells[HangingColumn]);
+            cells[HangingColumn].clear();
+            std::array<QString, ColumnCount> out;
+            for (int k = 0; k < n; ++k)
+                out[k] = std::move(cells[LastWritingColumn - n + 1 + k]);
+            std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn - n + 1,
+                               cells.begin() + LastWritingColumn + 1);
+            for (int k = 0; k < n; ++k)
+                cells[start + k] = std::move(carry[k]);
+            carry.clear();
+            for (int k = 0; k < n; ++k)
+                carry.push_back(std::move(out[k]));
+            if (!isEmpty(hanging))
+                carry.push_back(std::move(hanging));
+            if (IsHangingMark(carry.front())) {
+                cells[HangingColumn] = std::move(carry.front());
+                carry.erase(carry.begin());
+            }
         }
         if (carry.empty()) {
             // The shift has been taken up. The rows after stay as they are, except where a
