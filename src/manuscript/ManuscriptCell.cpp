@@ -1,6 +1,10 @@
 #include "ManuscriptCell.h"
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QStaticText>
 
 using namespace ManuscriptGeometry;
 
@@ -25,6 +29,56 @@ QFont cellFont(const QFont &gridFont, int points)
     return font;
 }
 
+// Cell texts repeat endlessly (a page holds a few hundred syllables of a few dozen kinds):
+// each one is laid out once per font and then drawn from its cached layout, at the place
+// where a one-line, vertically centred DrawText would put it. Drawing happens on the
+// user-interface thread only.
+class CellTextCache {
+public:
+    struct Entry {
+        QStaticText text;
+        qreal width = 0;
+    };
+
+    const QFont &font(const QFont &gridFont, int points)
+    {
+        if (points != m_points || gridFont != m_base) {
+            m_base = gridFont;
+            m_points = points;
+            m_font = cellFont(gridFont, points);
+            m_font.setStyleStrategy(QFont::PreferDefault);
+            const QFontMetricsF metrics(m_font);
+            m_height = metrics.ascent() + metrics.descent();
+            m_texts.clear();
+        }
+        return m_font;
+    }
+    qreal height() const { return m_height; }
+
+    const Entry &entry(const QString &text)
+    {
+        auto it = m_texts.find(text);
+        if (it == m_texts.end()) {
+            if (m_texts.size() > 4096)
+                m_texts.clear();
+            Entry e;
+            e.text = QStaticText(text);
+            e.text.setTextFormat(Qt::PlainText);
+            e.text.prepare(QTransform(), m_font);
+            e.width = QFontMetricsF(m_font).horizontalAdvance(text);
+            it = m_texts.insert(text, e);
+        }
+        return *it;
+    }
+
+private:
+    QFont m_base;
+    int m_points = -1;
+    QFont m_font;
+    qreal m_height = 0;
+    QHash<QString, Entry> m_texts;
+};
+
 } // namespace
 
 void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRect, const QString &text,
@@ -32,12 +86,17 @@ void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRec
 {
     if (text.isEmpty())
         return;
-    painter.setFont(cellFont(gridFont, points));
+    // One cache for each of the two fonts in use (cell texts and margin counts).
+    static CellTextCache caches[2];
+    CellTextCache &cache = caches[points == kLabelPoints ? 1 : 0];
+    painter.setFont(cache.font(gridFont, points));
     painter.setPen(colour);
 
     const bool alone = text == QLatin1String(",") || text == QLatin1String(".");
-    const int flags = Qt::TextSingleLine | Qt::AlignVCenter | (alone ? Qt::AlignLeft : Qt::AlignHCenter);
-    painter.drawText(cellRect, flags, text);
+    const CellTextCache::Entry &e = cache.entry(text);
+    const qreal x = alone ? cellRect.left() : cellRect.left() + (cellRect.width() - e.width) / 2;
+    const qreal y = cellRect.top() + (cellRect.height() - cache.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), e.text);
 }
 
 namespace {
@@ -61,20 +120,16 @@ void gdiVerticalLine(QPainter &painter, int x, int top, int bottom)
 
 } // namespace
 
-void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount,
-                        const QRect &cellRect, const QString &cellText)
-{
-    QString text = cellText;
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
+namespace {
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
+// The cell drawing itself; leaves the painter's pen, brush and font changed.
+void drawCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount, const QRect &cellRect,
+              const QString &cellText)
+{
     if (column == kMarginColumn) {
         const QString label = marginLabel(row);
         if (!label.isEmpty())
             DrawCellText(painter, gridFont, cellRect, label, kLabelPoints, QColor::fromRgb(kLabelColour));
-        painter.restore();
         return;
     }
 
@@ -84,8 +139,10 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
     const int right = cellRect.left() + cellRect.width();
     const int bottom = cellRect.top() + cellRect.height();
 
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(QColor::fromRgb(kBoxColour), 0));
+    static const QBrush white(Qt::white);
+    static const QPen box(QColor::fromRgb(kBoxColour), 0);
+    painter.setBrush(white);
+    painter.setPen(box);
     if (column >= kFirstWritingColumn && column <= kLastWritingColumn)
         gdiRectangle(painter, left - 1, top, right, bottom - kStripHeight);
     if (frameBridgesStrip(row, rowCount)) {
@@ -94,7 +151,24 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
         if (column == kLastWritingColumn)
             gdiVerticalLine(painter, right - 1, top, bottom);
     }
-    DrawCellText(painter, gridFont, cellRect, text, kCellTextPoints, Qt::black);
+    if (cellText.contains(QLatin1Char('\r')) || cellText.contains(QLatin1Char('\n'))) {
+        QString text = cellText;
+        text.remove(QLatin1Char('\r'));
+        text.remove(QLatin1Char('\n'));
+        DrawCellText(painter, gridFont, cellRect, text, kCellTextPoints, Qt::black);
+    } else {
+        DrawCellText(painter, gridFont, cellRect, cellText, kCellTextPoints, Qt::black);
+    }
+}
+
+} // namespace
+
+void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount,
+                        const QRect &cellRect, const QString &cellText)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    drawCell(painter, gridFont, column, row, rowCount, cellRect, cellText);
     painter.restore();
 }
 
@@ -104,6 +178,10 @@ void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const Manuscr
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     if (rowCount <= 0)
         return;
+    // Every cell as DrawManuscriptCell draws it, with the painter's state kept once for all.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const auto restore = qScopeGuard([&] { painter.restore(); });
     const int firstRow = qMax(0, topRow);
     const int visibleRows = (size.height() + kCellSize - 1) / kCellSize;
     const int endRow = qMin(rowCount, firstRow + visibleRows);
@@ -113,7 +191,7 @@ void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const Manuscr
             if (rect.left() >= size.width())
                 break;
             const QString text = column == kMarginColumn ? QString() : cellText(column, row);
-            DrawManuscriptCell(painter, gridFont, column, row, rowCount, rect, text);
+            drawCell(painter, gridFont, column, row, rowCount, rect, text);
         }
     }
 }
