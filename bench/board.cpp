@@ -2,6 +2,7 @@
 // 650 x 880 page, one drag step (the frame erased and drawn again) and, as the peer both
 // are measured against in the same run, one copy of the finished picture to the window.
 
+#include "BenchSupport.h"
 #include "Fonts.h"
 #include "TBoardItem.h"
 #include "TBoardItems.h"
@@ -108,18 +109,6 @@ void BM_DragStep(benchmark::State &state)
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration to print the ratios after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

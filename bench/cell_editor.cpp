@@ -3,6 +3,7 @@
 // character at the start of a QPlainTextEdit that holds the same text, in the same run.
 // The keystroke is a capital letter: it takes a cell of its own, so the whole text after it
 // shifts by one cell. Restoring the starting state between iterations is not timed.
+#include "BenchSupport.h"
 #include "ManuscriptCell.h"
 #include "ManuscriptGridView.h"
 #include "TMarEdit.h"
@@ -101,18 +102,6 @@ BENCHMARK(BM_TextEditInsert);
 BENCHMARK(BM_GridKeystrokeRepaint);
 BENCHMARK(BM_TextEditInsertRepaint);
 
-// Keeps each benchmark's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 
@@ -125,9 +114,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char *grid, const char *text) {
-        if (reporter.ns.count(grid) && reporter.ns.count(text))
-            std::printf("%-24s %10.0f ns   %-24s %10.0f ns   grid/text = %.2f\n", grid, reporter.ns[grid], text,
-                        reporter.ns[text], reporter.ns[grid] / reporter.ns[text]);
+        if (reporter.times.count(grid) && reporter.times.count(text))
+            std::printf("%-24s %10.0f ns   %-24s %10.0f ns   grid/text = %.2f\n", grid, reporter.times[grid], text,
+                        reporter.times[text], reporter.times[grid] / reporter.times[text]);
     };
     ratio("BM_GridKeystroke", "BM_TextEditInsert");
     ratio("BM_GridKeystrokeRepaint", "BM_TextEditInsertRepaint");

@@ -3,6 +3,7 @@
 // 10-page manuscript answer (260 rows, 26 strips an A4 page) and a 10-page scanned answer
 // to PDF.
 
+#include "BenchSupport.h"
 #include "AnswerReport.h"
 #include "AnswerSheet.h"
 #include "Fonts.h"
@@ -120,18 +121,6 @@ void BM_PrintScanAnswer10Pages(benchmark::State &state)
 }
 BENCHMARK(BM_PrintScanAnswer10Pages)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration to print the figures after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
