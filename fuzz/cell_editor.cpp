@@ -6,6 +6,7 @@
 // half-width character. When the first byte is even, only input that adds text is sent (insert
 // mode, no Backspace, Delete or Insert); then, between two cursor moves, the text typed lands
 // as one piece and nothing written before is lost or reordered.
+#include "../tests/manuscript/editor/TypingInvariants.h"
 #include "FullWidth.h"
 #include "MarEditLogic.h"
 
@@ -20,19 +21,6 @@ namespace {
 const QString kSyllables = QStringLiteral("가나한글똠햏");
 const char kLatin[] = "abXY09.,?!'-~\\";
 
-bool insertedAsOnePiece(const QString &before, const QString &piece, const QString &now)
-{
-    if (now.size() != before.size() + piece.size())
-        return false;
-    for (qsizetype k = 0; k <= before.size(); ++k) {
-        if (QStringView(now).left(k) != QStringView(before).left(k))
-            return false;
-        if (QStringView(now).mid(k, piece.size()) == piece
-            && QStringView(now).mid(k + piece.size()) == QStringView(before).mid(k))
-            return true;
-    }
-    return false;
-}
 
 void check(bool condition)
 {

@@ -1,3 +1,4 @@
+#include "TypingInvariants.h"
 #include "EditorFixture.h"
 
 #include "FullWidth.h"
@@ -63,20 +64,6 @@ void fillRandomly(ManuscriptGrid &g, std::mt19937 &rng)
     }
 }
 
-// Whether `now` is `before` with `piece` put in somewhere as one piece.
-bool insertedAsOnePiece(const QString &before, const QString &piece, const QString &now)
-{
-    if (now.size() != before.size() + piece.size())
-        return false;
-    for (qsizetype k = 0; k <= before.size(); ++k) {
-        if (QStringView(now).left(k) != QStringView(before).left(k))
-            return false;
-        if (QStringView(now).mid(k, piece.size()) == piece
-            && QStringView(now).mid(k + piece.size()) == QStringView(before).mid(k))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
