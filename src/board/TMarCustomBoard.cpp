@@ -478,22 +478,29 @@ void TMarCustomBoard::cancelLostDrag()
     FCapturedGrap = -1;
 }
 
+bool TMarCustomBoard::pressGrip(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton)
+        cancelLostDrag();
+    const int g = FGraps->GrapAt(pos);
+    if (g < 0)
+        return false;
+    // The grip takes the press and keeps the mouse until the release.
+    if (e->button() == Qt::LeftButton) {
+        FCapturedGrap = g;
+        TBoardGrapItem &grap = FGraps->Grap(g);
+        grap.MouseDown(pos.x() - grap.Left(), pos.y() - grap.Top());
+    }
+    return true;
+}
+
 void TMarCustomBoard::mousePressEvent(QMouseEvent *e)
 {
     guarded([&] {
         const QPoint pos = e->position().toPoint();
-        if (e->button() == Qt::LeftButton)
-            cancelLostDrag();
-        const int g = FGraps->GrapAt(pos);
-        if (g >= 0) {
-            // The grip takes the press and keeps the mouse until the release.
-            if (e->button() == Qt::LeftButton) {
-                FCapturedGrap = g;
-                TBoardGrapItem &grap = FGraps->Grap(g);
-                grap.MouseDown(pos.x() - grap.Left(), pos.y() - grap.Top());
-            }
+        if (pressGrip(e))
             return;
-        }
         FClicked = e->button() == Qt::LeftButton;
         if (OnMouseDown)
             OnMouseDown(this, e->button(), shiftOf(e->modifiers(), e->buttons()), pos.x(), pos.y());
@@ -513,18 +520,9 @@ void TMarCustomBoard::mouseDoubleClickEvent(QMouseEvent *e)
 {
     guarded([&] {
         const QPoint pos = e->position().toPoint();
-        if (e->button() == Qt::LeftButton)
-            cancelLostDrag();
-        const int g = FGraps->GrapAt(pos);
-        if (g >= 0) {
-            // A grip knows no double clicks: the second press is an ordinary press.
-            if (e->button() == Qt::LeftButton) {
-                FCapturedGrap = g;
-                TBoardGrapItem &grap = FGraps->Grap(g);
-                grap.MouseDown(pos.x() - grap.Left(), pos.y() - grap.Top());
-            }
+        // A grip knows no double clicks: the second press is an ordinary press.
+        if (pressGrip(e))
             return;
-        }
         // The board adds nothing: no selection, no band; the release finds no press.
         FClicked = false;
         if (e->button() == Qt::LeftButton && OnDblClick)

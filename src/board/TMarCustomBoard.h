@@ -111,6 +111,8 @@ private:
     void rebuildPicture();
     void updateHoverCursor(QPoint p);
     void cancelLostDrag();
+    // A press on a grip: the grip takes it (true), the board does nothing more.
+    bool pressGrip(QMouseEvent *e);
 
     std::unique_ptr<TBoardItems> FItems;
     std::unique_ptr<TBoardGraps> FGraps;
