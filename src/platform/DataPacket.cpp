@@ -872,15 +872,14 @@ void Reader::readRowData()
 
 int Reader::fieldFor(QByteArrayView name)
 {
+    // Writers put a row's attributes in field order, leaving out the null ones: look ahead
+    // from the last field found before asking the name table.
     const int n = int(m_fields.size());
-    if (m_hint < n) {
-        const QByteArray &h = m_fields[size_t(m_hint)].rawName;
-        if (h.size() == name.size()) {
-            qsizetype i = 0;
-            while (i < name.size() && h[i] == name[i])
-                ++i;
-            if (i == name.size())
-                return m_hint++;
+    for (int j = m_hint; j < n; ++j) {
+        const QByteArray &h = m_fields[size_t(j)].rawName;
+        if (h.size() == name.size() && std::memcmp(h.constData(), name.data(), size_t(name.size())) == 0) {
+            m_hint = j + 1;
+            return j;
         }
     }
     const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
