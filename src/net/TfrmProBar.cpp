@@ -49,6 +49,9 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
     g_current = window;
     window->setWindowTitle(caption);
 
+    // The transfer runs its own event loop, so the bar repaints without any help here. Letting
+    // events through from inside the reply's own progress signals stalls uploads (the upload
+    // stops after its first block), so the handlers only set values.
     // Progress bars count in int; large totals are scaled to keep the bar meaningful.
     auto scale = std::make_shared<qint64>(1);
     QObject::connect(client, &HttpTransfer::workBegin, window, [window, scale](qint64 total) {
@@ -56,13 +59,11 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
         while (total / *scale > std::numeric_limits<int>::max())
             *scale *= 2;
         window->probar->setMaximum(static_cast<int>(total / *scale));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QObject::connect(client, &HttpTransfer::work, window, [window, scale](qint64 count) {
         const int value = static_cast<int>(count / *scale);
         if (value <= window->probar->maximum())
             window->probar->setValue(value);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QObject::connect(client, &HttpTransfer::workEnd, window, [window] { window->hide(); });
     window->show();

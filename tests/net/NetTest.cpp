@@ -252,3 +252,26 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
     EXPECT_EQ(sizes[0], QSize(589, 366));
 }
+
+TEST_F(Transfers, LargeUploadsWithTheProgressWindowNeverStall)
+{
+    // A progress window that let events through from inside the reply's own progress signals
+    // stopped some uploads after their first block, until the time-out.
+    std::atomic<int> received{0};
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Post("/clientif", [&](const httplib::Request &req, httplib::Response &res) {
+            received += int(req.files.size());
+            res.set_content("200 ok", "text/plain");
+        });
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    HttpTransfer::setDefaultStallTimeout(2000);
+    const QByteArray packet(270 * 1024, 'p');
+    for (int i = 0; i < 30; ++i) {
+        MultipartForm form;
+        form.addField("flag", "S002");
+        form.addFile("file", "multipart/form-data", "Editor", packet);
+        EXPECT_NO_THROW(PostForm(form)) << "upload " << i;
+    }
+    EXPECT_EQ(received.load(), 60);
+}
