@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <limits>
 
 namespace {
 int g_defaultStallTimeoutMs = 60000;
@@ -22,6 +23,14 @@ void HttpTransfer::setDefaultStallTimeout(int ms)
 int HttpTransfer::defaultStallTimeout()
 {
     return g_defaultStallTimeoutMs;
+}
+
+qint64 HttpTransfer::progressScale(qint64 total)
+{
+    qint64 scale = 1;
+    while (total / scale > std::numeric_limits<int>::max())
+        scale *= 2;
+    return scale;
 }
 
 HttpTransfer::HttpTransfer(QObject *parent)

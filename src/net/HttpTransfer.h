@@ -37,6 +37,9 @@ public:
     static void setDefaultStallTimeout(int ms);
     static int defaultStallTimeout();
 
+    // Progress bars count in int: a larger total is shown in units of scale bytes.
+    static qint64 progressScale(qint64 total);
+
 signals:
     void workBegin(qint64 total);
     void work(qint64 count);

@@ -55,9 +55,7 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
     // Progress bars count in int; large totals are scaled to keep the bar meaningful.
     auto scale = std::make_shared<qint64>(1);
     QObject::connect(client, &HttpTransfer::workBegin, window, [window, scale](qint64 total) {
-        *scale = 1;
-        while (total / *scale > std::numeric_limits<int>::max())
-            *scale *= 2;
+        *scale = HttpTransfer::progressScale(total);
         window->probar->setMaximum(static_cast<int>(total / *scale));
     });
     QObject::connect(client, &HttpTransfer::work, window, [window, scale](qint64 count) {

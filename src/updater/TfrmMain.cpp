@@ -100,18 +100,15 @@ void TfrmMain::Timer1Timer()
 
 void TfrmMain::httpWorkBegin(qint64 total)
 {
-    // A progress bar counts in int: a larger total is scaled down.
-    FScale = 1;
-    while (total / FScale > std::numeric_limits<int>::max())
-        FScale *= 2;
+    // The transfer's own event loop repaints the bar; events are not let through from inside
+    // its progress signals (that stalls transfers).
+    FScale = HttpTransfer::progressScale(total);
     probar->setMaximum(static_cast<int>(total / FScale));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmMain::httpWork(qint64 count)
 {
     probar->setValue(static_cast<int>(qMin<qint64>(count / FScale, std::numeric_limits<int>::max())));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
