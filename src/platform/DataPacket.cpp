@@ -324,6 +324,11 @@ private:
     // closes itself.
     template <typename F>
     bool readAttributes(F &&onAttribute);
+    // At "</": reads the end tag, which must close `expected`.
+    void readEndTag(QByteArrayView expected);
+    // At "<": skips a comment, CDATA section or processing instruction (true); refuses any
+    // other declaration; false for an element tag.
+    bool skipMarkup();
     // After the start tag of an element with content: skips everything up to its end tag.
     void skipContent(QByteArrayView name);
     // Walks the children of an element: calls onChild(name, tagStart) at each child start tag
@@ -484,6 +489,35 @@ bool Reader::readAttributes(F &&onAttribute)
     }
 }
 
+void Reader::readEndTag(QByteArrayView expected)
+{
+    const unsigned char *tag = m_p;
+    m_p += 2;
+    const QByteArrayView end = readName();
+    if (end != expected)
+        fail(tag, QStringLiteral("'%1'의 끝 태그가 있어야 할 곳에 '%2'의 끝 태그가 있습니다.")
+                      .arg(shown(expected), shown(end)));
+    skipSpace();
+    if (atEnd() || *m_p != '>')
+        fail(m_p, QStringLiteral("끝 태그가 '>'로 끝나지 않습니다."));
+    ++m_p;
+}
+
+bool Reader::skipMarkup()
+{
+    if (startsWith("<!--"))
+        skipPast("-->", QStringLiteral("주석"));
+    else if (startsWith("<![CDATA["))
+        skipPast("]]>", QStringLiteral("CDATA 구역"));
+    else if (startsWith("<?"))
+        skipPast("?>", QStringLiteral("처리 명령"));
+    else if (startsWith("<!"))
+        fail(m_p, QStringLiteral("알 수 없는 선언입니다."));
+    else
+        return false;
+    return true;
+}
+
 void Reader::skipContent(QByteArrayView name)
 {
     // Open elements, innermost last: each end tag must close the innermost one.
@@ -495,26 +529,9 @@ void Reader::skipContent(QByteArrayView name)
             fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(open.back())));
         m_p = static_cast<const unsigned char *>(lt);
         if (startsWith("</")) {
-            const unsigned char *tag = m_p;
-            m_p += 2;
-            const QByteArrayView end = readName();
-            if (end != open.back())
-                fail(tag, QStringLiteral("'%1'의 끝 태그가 있어야 할 곳에 '%2'의 끝 태그가 있습니다.")
-                              .arg(shown(open.back()), shown(end)));
-            skipSpace();
-            if (atEnd() || *m_p != '>')
-                fail(m_p, QStringLiteral("끝 태그가 '>'로 끝나지 않습니다."));
-            ++m_p;
+            readEndTag(open.back());
             open.pop_back();
-        } else if (startsWith("<!--")) {
-            skipPast("-->", QStringLiteral("주석"));
-        } else if (startsWith("<![CDATA[")) {
-            skipPast("]]>", QStringLiteral("CDATA 구역"));
-        } else if (startsWith("<?")) {
-            skipPast("?>", QStringLiteral("처리 명령"));
-        } else if (startsWith("<!")) {
-            fail(m_p, QStringLiteral("알 수 없는 선언입니다."));
-        } else {
+        } else if (!skipMarkup()) {
             ++m_p;
             const QByteArrayView child = readName();
             if (!readAttributes([](const Attribute &) {}))
@@ -533,27 +550,10 @@ void Reader::forChildren(QByteArrayView name, F &&onChild)
             fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(name)));
         m_p = static_cast<const unsigned char *>(lt);
         if (startsWith("</")) {
-            const unsigned char *tag = m_p;
-            m_p += 2;
-            const QByteArrayView end = readName();
-            if (end != name)
-                fail(tag, QStringLiteral("'%1'의 끝 태그가 있어야 할 곳에 '%2'의 끝 태그가 있습니다.")
-                              .arg(shown(name), shown(end)));
-            skipSpace();
-            if (atEnd() || *m_p != '>')
-                fail(m_p, QStringLiteral("끝 태그가 '>'로 끝나지 않습니다."));
-            ++m_p;
+            readEndTag(name);
             return;
         }
-        if (startsWith("<!--")) {
-            skipPast("-->", QStringLiteral("주석"));
-        } else if (startsWith("<![CDATA[")) {
-            skipPast("]]>", QStringLiteral("CDATA 구역"));
-        } else if (startsWith("<?")) {
-            skipPast("?>", QStringLiteral("처리 명령"));
-        } else if (startsWith("<!")) {
-            fail(m_p, QStringLiteral("알 수 없는 선언입니다."));
-        } else {
+        if (!skipMarkup()) {
             const unsigned char *tag = m_p;
             ++m_p;
             onChild(readName(), tag);
