@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Fonts.h"
+
+#include <QApplication>
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include <map>
 #include <string>
@@ -19,3 +24,19 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+// The main() of a benchmark that draws: an offscreen application with the Korean fonts, the
+// benchmarks, then `report` with the times for the ratios.
+inline int runDrawingBenchmarks(int argc, char **argv, const std::function<void(RatioReporter &)> &report)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerKoreanFonts();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

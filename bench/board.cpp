@@ -109,31 +109,23 @@ void BM_DragStep(benchmark::State &state)
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerKoreanFonts();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto copy = reporter.times.find("BM_CopyPicture");
-    const auto redraw = reporter.times.find("BM_RedrawBoard");
-    const auto drag = reporter.times.find("BM_DragStep");
-    if (copy != reporter.times.end() && copy->second > 0) {
-        if (redraw != reporter.times.end())
-            std::printf("RedrawBoard (200 marks, 650x880) / one copy of the picture: %.1f\n",
-                        redraw->second / copy->second);
-        if (drag != reporter.times.end())
-            std::printf("one drag step (frame erased and drawn) / one copy of the picture: %.2f\n",
-                        drag->second / copy->second);
-    }
-    if (redraw != reporter.times.end() && drag != reporter.times.end() && redraw->second > 0)
-        std::printf("one drag step / RedrawBoard: %.3f\n", drag->second / redraw->second);
-    benchmark::Shutdown();
-    return 0;
+    return runDrawingBenchmarks(argc, argv, [](RatioReporter &reporter) {
+        const auto copy = reporter.times.find("BM_CopyPicture");
+        const auto redraw = reporter.times.find("BM_RedrawBoard");
+        const auto drag = reporter.times.find("BM_DragStep");
+        if (copy != reporter.times.end() && copy->second > 0) {
+            if (redraw != reporter.times.end())
+                std::printf("RedrawBoard (200 marks, 650x880) / one copy of the picture: %.1f\n",
+                            redraw->second / copy->second);
+            if (drag != reporter.times.end())
+                std::printf("one drag step (frame erased and drawn) / one copy of the picture: %.2f\n",
+                            drag->second / copy->second);
+        }
+        if (redraw != reporter.times.end() && drag != reporter.times.end() && redraw->second > 0)
+            std::printf("one drag step / RedrawBoard: %.3f\n", drag->second / redraw->second);
+    });
 }

@@ -102,24 +102,17 @@ BENCHMARK(BM_TextEditInsert);
 BENCHMARK(BM_GridKeystrokeRepaint);
 BENCHMARK(BM_TextEditInsertRepaint);
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *grid, const char *text) {
-        if (reporter.times.count(grid) && reporter.times.count(text))
-            std::printf("%-24s %10.0f ns   %-24s %10.0f ns   grid/text = %.2f\n", grid, reporter.times[grid], text,
-                        reporter.times[text], reporter.times[grid] / reporter.times[text]);
-    };
-    ratio("BM_GridKeystroke", "BM_TextEditInsert");
-    ratio("BM_GridKeystrokeRepaint", "BM_TextEditInsertRepaint");
-    benchmark::Shutdown();
-    return 0;
+    return runDrawingBenchmarks(argc, argv, [](RatioReporter &reporter) {
+        auto ratio = [&](const char *grid, const char *text) {
+            if (reporter.times.count(grid) && reporter.times.count(text))
+                std::printf("%-24s %10.0f ns   %-24s %10.0f ns   grid/text = %.2f\n", grid, reporter.times[grid], text,
+                            reporter.times[text], reporter.times[grid] / reporter.times[text]);
+        };
+        ratio("BM_GridKeystroke", "BM_TextEditInsert");
+        ratio("BM_GridKeystrokeRepaint", "BM_TextEditInsertRepaint");
+    });
 }

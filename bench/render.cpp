@@ -121,29 +121,21 @@ void BM_PrintScanAnswer10Pages(benchmark::State &state)
 }
 BENCHMARK(BM_PrintScanAnswer10Pages)->Unit(benchmark::kMillisecond);
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerKoreanFonts();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto render = reporter.times.find("BM_RenderGridPage");
-    const auto copy = reporter.times.find("BM_CopyRenderedPage");
-    if (render != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
-        std::printf("render one manuscript page: %.0f us; copy of the rendered 650x880 picture: %.0f us; ratio %.1f\n",
-                    render->second, copy->second, render->second / copy->second);
-    const auto grid = reporter.times.find("BM_PrintGridAnswer10Pages");
-    if (grid != reporter.times.end())
-        std::printf("print a 10-page manuscript answer to PDF: %.0f ms\n", grid->second);
-    const auto scans = reporter.times.find("BM_PrintScanAnswer10Pages");
-    if (scans != reporter.times.end())
-        std::printf("print a 10-page scanned answer to PDF: %.0f ms\n", scans->second);
-    benchmark::Shutdown();
-    return 0;
+    return runDrawingBenchmarks(argc, argv, [](RatioReporter &reporter) {
+        const auto render = reporter.times.find("BM_RenderGridPage");
+        const auto copy = reporter.times.find("BM_CopyRenderedPage");
+        if (render != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
+            std::printf("render one manuscript page: %.0f us; copy of the rendered 650x880 picture: %.0f us; ratio %.1f\n",
+                        render->second, copy->second, render->second / copy->second);
+        const auto grid = reporter.times.find("BM_PrintGridAnswer10Pages");
+        if (grid != reporter.times.end())
+            std::printf("print a 10-page manuscript answer to PDF: %.0f ms\n", grid->second);
+        const auto scans = reporter.times.find("BM_PrintScanAnswer10Pages");
+        if (scans != reporter.times.end())
+            std::printf("print a 10-page scanned answer to PDF: %.0f ms\n", scans->second);
+    });
 }
