@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "Dialogs.h"
+#include "Fonts.h"
 #include "Guard.h"
 #include "MaruError.h"
 #include "ServerConfig.h"
@@ -41,14 +42,6 @@ QLabel *picture(QWidget *parent, const char *name, const QString &resource, bool
     return label;
 }
 
-QFont gulimChe(int pixelSize, bool bold = false)
-{
-    QFont f(QStringLiteral("굴림체"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
@@ -72,7 +65,7 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(gulimChe(16, true));
+    Label1->setFont(gulimCheFont(16, true));
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     // The title lies on the title picture: dragging it drags the window.
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -99,7 +92,7 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
     txtTitle = new QLineEdit(pnlMenu);
     txtTitle->setObjectName(QStringLiteral("txtTitle"));
     txtTitle->setGeometry(48, 4, 573, 20);
-    txtTitle->setFont(gulimChe(12));
+    txtTitle->setFont(gulimCheFont(12));
     connect(txtTitle, &QLineEdit::textChanged, this, [this](const QString &t) {
         guarded([&] { txtTitleChange(t); });
     });
@@ -199,7 +192,7 @@ void TfrmMain::StyleCaptionPanel(const QString &text)
     pnlMenu->setPalette(p);
     pnlMenu->setProperty("caption", text);
     // The title box keeps its own font.
-    txtTitle->setFont(gulimChe(12));
+    txtTitle->setFont(gulimCheFont(12));
 }
 
 void TfrmMain::txtTitleChange(const QString &text)

@@ -1,5 +1,6 @@
 #include "TMarEdit.h"
 
+#include "Fonts.h"
 #include "Guard.h"
 
 #include <QFocusEvent>
@@ -15,9 +16,7 @@ TMarEdit::TMarEdit(QWidget *parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(23, 19);
-    QFont f(QStringLiteral("굴림체"));
-    f.setPixelSize(17);
-    setFont(f);
+    setFont(gulimCheFont(17));
     setCursor(Qt::IBeamCursor);
 
     m_logic.onCellChanged = [this] {

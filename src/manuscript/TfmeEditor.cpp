@@ -6,6 +6,7 @@
 #include "Cp949.h"
 #include "DataPacket.h"
 #include "Dialogs.h"
+#include "Fonts.h"
 #include "FieldDefs.h"
 #include "Guard.h"
 #include "MaruError.h"
@@ -26,14 +27,6 @@
 #include <QTimer>
 
 namespace {
-
-QFont gulimChe(int pixelSize, bool bold = false)
-{
-    QFont f(QStringLiteral("굴림체"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
 
 QFrame *panel(QWidget *parent, const char *name, const QColor &colour)
 {
@@ -57,6 +50,15 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QFon
     l->setPalette(pal);
     l->adjustSize();
     return l;
+}
+
+ClickableImage *button(QWidget *parent, const char *name, int tag, const char *picture, QPoint at)
+{
+    auto *b = new ClickableImage(parent, tag);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setPicture(QStringLiteral(":/assets/editor/") + QString::fromLatin1(picture));
+    b->move(at);
+    return b;
 }
 
 // Colours of the design, given there as 0x00BBGGRR values.
@@ -107,39 +109,30 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setFont(gulimChe(12));
+    setFont(gulimCheFont(12));
 
     // Tool strip.
     Panel2 = panel(this, "Panel2", Qt::white);
     Panel3 = panel(Panel2, "Panel3", kStripColour);
-    btn1 = new ClickableImage(Panel3, TagGrid);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setPicture(QStringLiteral(":/assets/editor/btn_grid.svg"));
-    btn1->move(16, 8);
-    btn2 = new ClickableImage(Panel3, TagBlank);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setPicture(QStringLiteral(":/assets/editor/btn_blank.svg"));
-    btn2->move(88, 8);
-    btnAG = new ClickableImage(Panel3, TagDiscussion);
-    btnAG->setObjectName(QStringLiteral("btnAG"));
-    btnAG->setPicture(QStringLiteral(":/assets/editor/btn_discussion.svg"));
-    btnAG->move(150, 8);
+    btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.svg", {16, 8});
+    btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.svg", {88, 8});
+    btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.svg", {150, 8});
     btnAG->hide();
     Image2 = new QLabel(Panel3);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(QPixmap(QStringLiteral(":/assets/editor/clock.svg")));
     Image2->move(244, 16);
     Image2->adjustSize();
-    const QFont infoFont = gulimChe(13, true);
+    const QFont infoFont = gulimCheFont(13, true);
     lblTime = label(Panel3, "lblTime", QStringLiteral("0"), infoFont, kClockColour);
     lblTime->move(264, 16);
     lblCount = label(Panel3, "lblCount", QStringLiteral("0"), infoFont, kClockColour);
     lblCount->move(356, 16);
-    Label5 = label(Panel3, "Label5", QStringLiteral("[주의]"), gulimChe(13), Qt::red);
+    Label5 = label(Panel3, "Label5", QStringLiteral("[주의]"), gulimCheFont(13), Qt::red);
     Label5->move(16, 36);
     Label6 = label(Panel3, "Label6",
                    QStringLiteral("감상문의 분량이 제시한 규정(1,500자 +- 150자)을 충족하지 못할 경우 감점(20점)합니다."),
-                   gulimChe(13), Qt::black);
+                   gulimCheFont(13), Qt::black);
     Label6->move(60, 36);
 
     // The manuscript sheet.
@@ -156,7 +149,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     Panel7 = panel(this, "Panel7", Qt::white);
     mem = new QPlainTextEdit(Panel7);
     mem->setObjectName(QStringLiteral("mem"));
-    mem->setFont(gulimChe(13));
+    mem->setFont(gulimCheFont(13));
     mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mem->installEventFilter(this);
     Label1 = label(Panel7, "Label1", QString(), font(), Qt::white);
@@ -164,24 +157,15 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     Label3 = label(Panel7, "Label3", QString(), font(), Qt::white);
     Label4 = label(Panel7, "Label4", QString(), font(), Qt::white);
 
-    lblScan = label(this, "lblScan", QStringLiteral("스캔한 답안입니다. [출력] 버튼을 누르면 볼 수 있습니다."), gulimChe(13),
+    lblScan = label(this, "lblScan", QStringLiteral("스캔한 답안입니다. [출력] 버튼을 누르면 볼 수 있습니다."), gulimCheFont(13),
                     kClockColour);
     lblScan->setAlignment(Qt::AlignCenter);
 
     // Button bar.
     Panel1 = panel(this, "Panel1", kButtonBarColour);
-    Image5 = new ClickableImage(Panel1, TagPrint);
-    Image5->setObjectName(QStringLiteral("Image5"));
-    Image5->setPicture(QStringLiteral(":/assets/editor/btn_print.svg"));
-    Image5->move(208, 7);
-    btnSave = new ClickableImage(Panel1, TagSave);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setPicture(QStringLiteral(":/assets/editor/btn_save.svg"));
-    btnSave->move(256, 7);
-    btnCancel = new ClickableImage(Panel1, TagCancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setPicture(QStringLiteral(":/assets/editor/btn_cancel.svg"));
-    btnCancel->move(326, 7);
+    Image5 = button(Panel1, "Image5", TagPrint, "btn_print.svg", {208, 7});
+    btnSave = button(Panel1, "btnSave", TagSave, "btn_save.svg", {256, 7});
+    btnCancel = button(Panel1, "btnCancel", TagCancel, "btn_cancel.svg", {326, 7});
     btnCancel->hide();
 
     for (ClickableImage *b : {btn1, btn2, btnAG, Image5, btnSave, btnCancel})

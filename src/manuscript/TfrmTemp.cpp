@@ -5,6 +5,7 @@
 #include "MaruError.h"
 #include "RecordSet.h"
 #include "AnswerSheet.h"
+#include "Fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -13,14 +14,6 @@
 #include <QTextLayout>
 
 namespace {
-
-QFont gulimChe(int pixels)
-{
-    QFont f(QStringLiteral("굴림체"));
-    f.setPixelSize(pixels);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
 
 // The width of the system's vertical scroll bar (17 on the classic desktop).
 int scrollBarWidth()
@@ -79,7 +72,7 @@ QStringList WrapTextLines(const QString &text, const QFont &font, int width)
 }
 
 TfrmTemp::TfrmTemp()
-    : m_font(gulimChe(19)), m_memo2Font(gulimChe(12))
+    : m_font(gulimCheFont(19)), m_memo2Font(gulimCheFont(12))
 {
 }
 

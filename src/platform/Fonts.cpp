@@ -26,3 +26,12 @@ void registerKoreanFonts()
         QFont::insertSubstitutions(QString::fromUtf8(s.family), list);
     }
 }
+
+QFont gulimCheFont(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("굴림체"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QFont>
+
 // The program asks for the Korean system fonts by name (굴림체, 굴림, …). Registers
 // substitutions so that the same names find an installed Korean font everywhere.
 void registerKoreanFonts();
+
+// 굴림체 at a size in pixels (a font height of −n in the forms), the face of most controls.
+QFont gulimCheFont(int pixelSize, bool bold = false);

@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "FileVersion.h"
+#include "Fonts.h"
 #include "HttpTransfer.h"
 
 #include <QCloseEvent>
@@ -23,9 +24,7 @@ TfrmMain::TfrmMain(const QString &launchPath, UpdateCheck::Launcher launcher, co
     setObjectName(QStringLiteral("TfrmMain"));
     setWindowTitle(QStringLiteral("maruclass"));
     setFixedSize(223, 56);
-    QFont font(QStringLiteral("굴림체"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(gulimCheFont(13));
 
     Label1 = new QLabel(QStringLiteral("Update Check..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
