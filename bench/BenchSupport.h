@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

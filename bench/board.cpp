@@ -3,10 +3,10 @@
 // are measured against in the same run, one copy of the finished picture to the window.
 
 #include "BenchSupport.h"
-#include "Fonts.h"
-#include "TBoardItem.h"
-#include "TBoardItems.h"
-#include "TMarBoard.h"
+#include "platform/Fonts.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
 
 #include <QApplication>
 #include <QMouseEvent>

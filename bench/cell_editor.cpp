@@ -4,9 +4,9 @@
 // The keystroke is a capital letter: it takes a cell of its own, so the whole text after it
 // shifts by one cell. Restoring the starting state between iterations is not timed.
 #include "BenchSupport.h"
-#include "ManuscriptCell.h"
-#include "ManuscriptGridView.h"
-#include "TMarEdit.h"
+#include "manuscript/ManuscriptCell.h"
+#include "manuscript/ManuscriptGridView.h"
+#include "manuscript/TMarEdit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,9 @@
 // a summary and one 200 KB picture) in the XML data-packet form, against pugixml parsing
 // and serialising the same bytes in the same run. Prints maru / pugixml time ratios.
 
-#include "DataPacket.h"
-#include "RecordSet.h"
+#include "platform/DataPacket.h"
+#include "records/FieldLists.h"
+#include "platform/RecordSet.h"
 
 #include <benchmark/benchmark.h>
 

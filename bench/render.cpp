@@ -4,11 +4,11 @@
 // to PDF.
 
 #include "BenchSupport.h"
-#include "AnswerReport.h"
-#include "AnswerSheet.h"
-#include "Fonts.h"
-#include "Jpeg.h"
-#include "TfrmTemp.h"
+#include "manuscript/AnswerReport.h"
+#include "records/AnswerSheet.h"
+#include "platform/Fonts.h"
+#include "platform/Jpeg.h"
+#include "manuscript/TfrmTemp.h"
 
 #include <QApplication>
 #include <QDir>

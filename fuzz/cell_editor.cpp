@@ -6,9 +6,9 @@
 // half-width character. When the first byte is even, only input that adds text is sent (insert
 // mode, no Backspace, Delete or Insert); then, between two cursor moves, the text typed lands
 // as one piece and nothing written before is lost or reordered.
-#include "../tests/manuscript/editor/TypingInvariants.h"
-#include "FullWidth.h"
-#include "MarEditLogic.h"
+#include "tests/manuscript/editor/TypingInvariants.h"
+#include "manuscript/FullWidth.h"
+#include "manuscript/MarEditLogic.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Scanned pages come from the server: the JPEG reader must refuse bad data, never crash or
 // allocate without bound.
-#include "Jpeg.h"
-#include "MaruError.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Launch files come from outside: reading and splitting must never crash whatever the bytes.
-#include "LaunchFile.h"
-#include "MaruError.h"
+#include "records/LaunchFile.h"
+#include "platform/MaruError.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +14,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fields.size() != text.count('\x03') + 1 || text.contains('\0'))
         std::abort();
     const QStringList decoded = LaunchFile::fieldsFromBytes(bytes);
-    LaunchValues values;
     try {
-        copyLaunchFields(launchModeOf(decoded), decoded, values);
+        AnswerLaunch answer;
+        TeacherLaunch teacher;
+        switch (launchModeOf(decoded)) {
+        case LaunchMode::Answer:
+            copyLaunchFields(decoded, answer);
+            break;
+        case LaunchMode::Correction:
+        case LaunchMode::Review:
+            copyLaunchFields(launchModeOf(decoded), decoded, teacher);
+            break;
+        case LaunchMode::None:
+            break;
+        }
     } catch (const MaruError &) {
     }
     return 0;

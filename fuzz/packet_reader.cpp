@@ -1,9 +1,9 @@
 // Fuzz target for the XML data-packet reader: any input either reads or raises MaruError;
 // what reads must write and read back to the same data.
 
-#include "DataPacket.h"
-#include "MaruError.h"
-#include "PacketJson.h"
+#include "platform/DataPacket.h"
+#include "platform/MaruError.h"
+#include "platform/PacketJson.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Server replies come from outside: the reply reader must take any bytes.
-#include "ReplyText.h"
+#include "net/ReplyText.h"
 
 #include <cstdint>
 #include <cstdlib>

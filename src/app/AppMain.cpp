@@ -1,9 +1,9 @@
-#include "AppMain.h"
+#include "app/AppMain.h"
 
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "SingleInstance.h"
-#include "TfrmMain.h"
+#include "platform/Dialogs.h"
+#include "platform/Fonts.h"
+#include "app/SingleInstance.h"
+#include "app/TfrmMain.h"
 
 #include <QApplication>
 #include <QTimer>

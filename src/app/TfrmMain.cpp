@@ -1,15 +1,15 @@
-#include "TfrmMain.h"
+#include "app/TfrmMain.h"
 
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "Guard.h"
-#include "MaruError.h"
-#include "ServerConfig.h"
-#include "ClickableImage.h"
-#include "TfmeEditor.h"
-#include "TfrmTemp.h"
-#include "Transfer.h"
-#include "WorkspaceFrame.h"
+#include "platform/Dialogs.h"
+#include "platform/DrawUnits.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "platform/MaruError.h"
+#include "net/ServerConfig.h"
+#include "platform/ClickableImage.h"
+#include "manuscript/TfrmTemp.h"
+#include "net/Transfer.h"
+#include "platform/WorkspaceFrame.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
     pnlMenu->setFrameShape(QFrame::NoFrame);
     pnlMenu->setAutoFillBackground(true);
     QPalette cream = pnlMenu->palette();
-    cream.setColor(QPalette::Window, QColor(0xFF, 0xEE, 0xC9)); // 13233919 in blue-green-red order
+    cream.setColor(QPalette::Window, fromColorValue(13233919));
     pnlMenu->setPalette(cream);
     Image4 = picture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.svg"), false);
     Image4->move(8, 5);
@@ -188,7 +188,7 @@ void TfrmMain::StyleCaptionPanel(const QString &text)
     f.setBold(true);
     pnlMenu->setFont(f);
     QPalette p = pnlMenu->palette();
-    p.setColor(QPalette::WindowText, QColor(0x60, 0x15, 0x40));
+    p.setColor(QPalette::WindowText, fromColorValue(0x401560));
     pnlMenu->setPalette(p);
     pnlMenu->setProperty("caption", text);
     // The title box keeps its own font.
@@ -197,8 +197,8 @@ void TfrmMain::StyleCaptionPanel(const QString &text)
 
 void TfrmMain::txtTitleChange(const QString &text)
 {
-    if (auto *editor = qobject_cast<TfmeEditor *>(FEditor.data()))
-        editor->FTitle = text;
+    if (FEditor)
+        FEditor->titleEdited(text);
 }
 
 void TfrmMain::LoadLaunchFile(const QString &path)
@@ -230,99 +230,6 @@ void TfrmMain::LoadLaunchFile(const QString &path)
             break; // an unknown code does nothing at all
         }
     });
-}
-
-void TfrmMain::beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel)
-{
-    sizeForMode(clientWidth, clientHeight);
-    panel = CreateWorkPanel();
-}
-
-void TfrmMain::SetupAnswerMode(const QStringList &fields)
-{
-    QWidget *panel = nullptr;
-    beginWorkspace(818, 628, panel);
-    auto *editor = static_cast<TfmeEditor *>(createEditorFrame(panel));
-    FEditor = editor;
-
-    answerLaunch = LaunchValues();
-    copyLaunchFields(LaunchMode::Answer, fields, answerLaunch);
-    const LaunchValues &v = answerLaunch;
-    editor->FStudentNo = v.FStudentNo;
-    editor->FPassword = v.FPassword;
-    editor->FLoadSaved = LaunchValues::isSet(v.FLoadSaved);
-    editor->FLectureKey = v.FLectureKey;
-    editor->FAnswerUrl = v.FAnswerUrl;
-    editor->FEditable = LaunchValues::isSet(v.FEditable);
-    editor->FTitle = v.FTitle;
-    editor->FFixSheet = LaunchValues::isSet(v.FFixSheet);
-    editor->FGridSheet = v.FGridSheet == QLatin1String("0");
-    editor->FDiscussionUrl = v.FDiscussionUrl;
-
-    editor->btnAG->setVisible(!editor->FDiscussionUrl.trimmed().isEmpty());
-    txtTitle->setText(editor->FTitle);
-    txtTitle->setEnabled(true);
-    editor->clickTag(editor->FGridSheet ? TfmeEditor::TagGrid : TfmeEditor::TagBlank);
-    if (editor->FFixSheet) {
-        editor->btn1->setVisible(editor->FGridSheet);
-        editor->btn2->setVisible(!editor->FGridSheet);
-    }
-    if (editor->FLoadSaved && !editor->FAnswerUrl.isEmpty()) {
-        QBuffer stream;
-        DownloadTo(editor->FAnswerUrl, stream);
-        editor->LoadAnswer(stream);
-    }
-    if (!editor->FEditable) {
-        editor->MakeReadOnly();
-        txtTitle->setEnabled(false);
-    }
-    editor->show();
-    editor->ShowAnswer();
-    StyleCaptionPanel(QString());
-    editor->refreshCount();
-}
-
-void TfrmMain::SetupCorrectionMode(const QStringList &fields)
-{
-    setupTeacherMode(LaunchMode::Correction, 1018, fields);
-}
-
-void TfrmMain::SetupReviewMode(const QStringList &fields)
-{
-    setupTeacherMode(LaunchMode::Review, 937, fields);
-}
-
-// The steps of the correction and review set-ups that stand without the teacher workspace:
-// the window sized for the mode, the workspace panel, the launch fields, the title box.
-void TfrmMain::setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields)
-{
-    QWidget *panel = nullptr;
-    beginWorkspace(clientWidth, 758, panel);
-    if (WorkspaceFrame *frame = createTeacherFrame(panel))
-        FTeacher = frame;
-    teacherLaunch = LaunchValues();
-    copyLaunchFields(mode, fields, teacherLaunch);
-    txtTitle->setText(teacherLaunch.FTitle);
-    txtTitle->setEnabled(false);
-    if (teacherLaunch.FAnswerUrl.isEmpty()) {
-        ShowNotice(QStringLiteral("답안지가 없습니다."));
-        return;
-    }
-    StyleCaptionPanel(QString());
-}
-
-WorkspaceFrame *TfrmMain::createEditorFrame(QWidget *panel)
-{
-    auto *editor = new TfmeEditor(panel);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(editor);
-    return editor;
-}
-
-WorkspaceFrame *TfrmMain::createTeacherFrame(QWidget *)
-{
-    return nullptr; // the teacher workspace frame is not part of the program yet
 }
 
 bool TfrmMain::FormClose()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LaunchFile.h"
+#include "records/LaunchFile.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -58,9 +58,6 @@ public:
     int FDragX = 0;
     int FDragY = 0;
 
-    // The launch values of the newest workspace of each kind, for the frames to take over.
-    LaunchValues answerLaunch;
-    LaunchValues teacherLaunch;
     QList<QWidget *> workPanels() const { return m_panels; }
 
 protected:
@@ -77,11 +74,8 @@ private:
     void txtTitleChange(const QString &text);
     void Image2Click();
     void Image3Click();
-    // Where the workspace frames are created, filling their panel. The teacher workspace is
-    // not part of the program yet: its place returns nothing.
-    WorkspaceFrame *createEditorFrame(QWidget *panel);
-    WorkspaceFrame *createTeacherFrame(QWidget *panel);
-    void beginWorkspace(int clientWidth, int clientHeight, QWidget *&panel);
+    // Sizes the window for a mode and returns the new workspace panel.
+    QWidget *beginWorkspace(int clientWidth, int clientHeight);
     void setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields);
 
     QList<QWidget *> m_panels;

@@ -1,5 +1,5 @@
 // Windows only: the running program takes a further launch-file path by WM_COPYDATA.
-#include "TfrmMain.h"
+#include "app/TfrmMain.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

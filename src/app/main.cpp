@@ -1,5 +1,5 @@
-#include "AppMain.h"
-#include "Guard.h"
+#include "app/AppMain.h"
+#include "platform/Guard.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,7 @@
-#include "GdiDraw.h"
+#include "board/GdiDraw.h"
+
+#include "platform/DrawUnits.h"
+#include "platform/Fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,21 +10,9 @@
 
 namespace gdi {
 
-int pointsToPixels(int points)
-{
-    return points * 96 / 72;
-}
-
 QFont font(const QString &family, int points, bool bold)
 {
-    QFont f(family);
-    f.setPixelSize(pointsToPixels(points));
-    f.setBold(bold);
-    f.setItalic(false);
-    f.setUnderline(false);
-    f.setStrikeOut(false);
-    f.setKerning(false);
-    return f;
+    return makeFont(family, pointsToPixels(points), bold);
 }
 
 void path(QPainter &p, std::initializer_list<QPoint> points)

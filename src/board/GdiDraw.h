@@ -27,9 +27,9 @@ class QPainter;
 //   at the top, several lines; DT_SINGLELINE -> line breaks do not break (they are dropped);
 //   DT_VCENTER (with DT_SINGLELINE) -> centred down. Text is clipped to the rectangle and
 //   never word-wrapped; an empty or inverted rectangle shows nothing.
-// - Fonts are sized in pixels as GDI does for a 96-dpi screen: points * 96 / 72, truncated
-//   (10 pt -> 13 px, 16 pt -> 21 px), so a mark looks the same on the window, in an image
-//   and in a print.
+// - Fonts are sized in pixels as GDI does for a 96-dpi screen (pointsToPixels of
+//   platform/DrawUnits.h: 10 pt -> 13 px, 16 pt -> 21 px), so a mark looks the same on the
+//   window, in an image and in a print.
 namespace gdi {
 
 constexpr unsigned DT_LEFT = 0x00;
@@ -40,7 +40,6 @@ constexpr unsigned DT_SINGLELINE = 0x20;
 // Integer division truncating toward zero, as the marks' geometry uses it.
 constexpr int div(int a, int b) { return a / b; }
 
-int pointsToPixels(int points);
 QFont font(const QString &family, int points, bool bold = false);
 
 void path(QPainter &p, std::initializer_list<QPoint> points);

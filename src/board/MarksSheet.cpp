@@ -1,7 +1,7 @@
-#include "MarksSheet.h"
+#include "board/MarksSheet.h"
 
-#include "GdiDraw.h"
-#include "TBoardItem.h"
+#include "board/GdiDraw.h"
+#include "board/TBoardItem.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "TBoardGrapItem.h"
+#include "board/TBoardGrapItem.h"
 
-#include "TBoardGraps.h"
-#include "TMarCustomBoard.h"
+#include "board/TBoardGraps.h"
+#include "board/TMarCustomBoard.h"
 
 TBoardGrapItem::TBoardGrapItem(TBoardGraps &Graps, int Index) : FGraps(Graps), FIndex(Index) {}
 

@@ -1,7 +1,7 @@
-#include "TBoardGraps.h"
+#include "board/TBoardGraps.h"
 
-#include "TBoardItem.h"
-#include "TMarCustomBoard.h"
+#include "board/TBoardItem.h"
+#include "board/TMarCustomBoard.h"
 
 TBoardGraps::TBoardGraps(TMarCustomBoard &Board) : FBoard(Board)
 {

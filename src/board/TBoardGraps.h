@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBoardGrapItem.h"
+#include "board/TBoardGrapItem.h"
 
 #include <array>
 #include <memory>

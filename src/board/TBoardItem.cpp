@@ -1,8 +1,8 @@
-#include "TBoardItem.h"
+#include "board/TBoardItem.h"
 
-#include "GdiDraw.h"
-#include "TBoardItems.h"
-#include "TBoardLink.h"
+#include "board/GdiDraw.h"
+#include "board/TBoardItems.h"
+#include "board/TBoardLink.h"
 
 #include <QPainter>
 #include <QPaintDevice>

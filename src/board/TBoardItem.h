@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDrawTool.h"
+#include "board/TDrawTool.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "TBoardItems.h"
+#include "board/TBoardItems.h"
 
-#include "MaruError.h"
-#include "TBoardItem.h"
-#include "TBoardLink.h"
+#include "platform/MaruError.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardLink.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TDrawTool.h"
+#include "board/TDrawTool.h"
 
 namespace {
 using T = TDrawTool;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMarCustomBoard.h"
+#include "board/TMarCustomBoard.h"
 
 // The board as the host places it: everything of TMarCustomBoard, nothing added.
 class TMarBoard : public TMarCustomBoard {

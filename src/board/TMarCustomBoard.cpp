@@ -1,10 +1,11 @@
-#include "TMarCustomBoard.h"
+#include "board/TMarCustomBoard.h"
 
-#include "GdiDraw.h"
-#include "Guard.h"
-#include "TBoardGraps.h"
-#include "TBoardItem.h"
-#include "TBoardItems.h"
+#include "board/GdiDraw.h"
+#include "platform/DrawUnits.h"
+#include "platform/Guard.h"
+#include "board/TBoardGraps.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,11 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor fromColorValue(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 TShiftState shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton)
 {

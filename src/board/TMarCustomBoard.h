@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BoardEvents.h"
-#include "TBoardCanvas.h"
-#include "TBoardLink.h"
-#include "TDrawTool.h"
+#include "board/BoardEvents.h"
+#include "board/TBoardCanvas.h"
+#include "board/TBoardLink.h"
+#include "board/TDrawTool.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "AnswerReport.h"
+#include "manuscript/AnswerReport.h"
 
-#include "FieldDefs.h"
-#include "Jpeg.h"
-#include "MaruError.h"
-#include "ReportPreview.h"
+#include "records/FieldLists.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
+#include "platform/ReportPreview.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnswerSheet.h"
-#include "BandReport.h"
-#include "RecordSet.h"
+#include "records/AnswerSheet.h"
+#include "platform/BandReport.h"
+#include "platform/RecordSet.h"
 
 #include <QByteArray>
 #include <QList>

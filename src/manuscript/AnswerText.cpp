@@ -1,7 +1,7 @@
-#include "AnswerText.h"
+#include "manuscript/AnswerText.h"
 
-#include "ManuscriptGrid.h"
-#include "TextTrim.h"
+#include "manuscript/ManuscriptGrid.h"
+#include "platform/TextTrim.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "FullWidth.h"
+#include "manuscript/FullWidth.h"
 
 namespace {
 

@@ -1,4 +1,7 @@
-#include "ManuscriptCell.h"
+#include "manuscript/ManuscriptCell.h"
+
+#include "platform/DrawUnits.h"
+#include "platform/Fonts.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -19,13 +22,9 @@ namespace {
 
 QFont cellFont(const QFont &gridFont, int points)
 {
-    QFont font = gridFont;
-    font.setFamily(QStringLiteral("굴림체"));
-    font.setPixelSize(pointsToPixels(points));
-    font.setBold(false);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
+    QFont font = makeFont(QStringLiteral("굴림체"), pointsToPixels(points));
+    font.setStyleStrategy(gridFont.styleStrategy());
+    font.setHintingPreference(gridFont.hintingPreference());
     return font;
 }
 

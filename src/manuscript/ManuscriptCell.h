@@ -81,12 +81,6 @@ constexpr bool frameBridgesStrip(int row, int rowCount)
 // The margin text of a row: the count of writing cells above it, every 10 rows; else empty.
 QString marginLabel(int row);
 
-// Pixel size of a font of `points` points on the 96-dpi screen the paper is designed for.
-constexpr int pointsToPixels(int points)
-{
-    return (points * 96 + 36) / 72;
-}
-
 } // namespace ManuscriptGeometry
 
 // The text step of DrawManuscriptCell: the grid's font made 굴림체 of `points` points with no

@@ -1,4 +1,4 @@
-#include "ManuscriptGrid.h"
+#include "manuscript/ManuscriptGrid.h"
 
 #include <algorithm>
 

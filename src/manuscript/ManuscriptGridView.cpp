@@ -1,7 +1,7 @@
-#include "ManuscriptGridView.h"
+#include "manuscript/ManuscriptGridView.h"
 
-#include "ManuscriptCell.h"
-#include "ManuscriptGrid.h"
+#include "manuscript/ManuscriptCell.h"
+#include "manuscript/ManuscriptGrid.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "MarEditLogic.h"
+#include "manuscript/MarEditLogic.h"
 
-#include "Cp949.h"
-#include "FullWidth.h"
+#include "platform/Cp949.h"
+#include "manuscript/FullWidth.h"
 
 #include <QList>
 

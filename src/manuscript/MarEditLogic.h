@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManuscriptGrid.h"
+#include "manuscript/ManuscriptGrid.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TMarEdit.h"
+#include "manuscript/TMarEdit.h"
 
-#include "Fonts.h"
-#include "Guard.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarEditLogic.h"
+#include "manuscript/MarEditLogic.h"
 
 #include <QWidget>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "AnswerReport.h"
-#include "ManuscriptGrid.h"
-#include "RecordSet.h"
-#include "WorkspaceFrame.h"
+#include "manuscript/AnswerReport.h"
+#include "manuscript/ManuscriptGrid.h"
+#include "platform/RecordSet.h"
+#include "platform/WorkspaceFrame.h"
+#include "records/LaunchFile.h"
 
 #include <QDateTime>
 #include <functional>
@@ -20,7 +21,7 @@ class TMarEdit;
 // The pupil's workspace in answer mode: the manuscript grid (원고지) with the cell editor, the
 // blank page (백지), or a scanned answer (스캔, seen only in print); the letter count, the
 // writing clock, saving to the server (S002), printing and the discussion page.
-class TfmeEditor : public WorkspaceFrame {
+class TfmeEditor : public WorkspaceFrame, public AnswerLaunch {
     Q_OBJECT
 public:
     enum Tag { TagGrid = 1, TagBlank = 2, TagScan = 3, TagSave = 4, TagCancel = 6, TagPrint = 7, TagDiscussion = 8 };
@@ -28,17 +29,8 @@ public:
     explicit TfmeEditor(QWidget *parent = nullptr);
     ~TfmeEditor() override;
 
-    // Launch members (filled by the answer mode set-up).
-    QString FStudentNo;
-    QString FPassword;
-    bool FLoadSaved = false;
-    QString FLectureKey;
-    QString FAnswerUrl;
-    bool FEditable = true;
-    QString FTitle;
-    bool FFixSheet = false;
-    bool FGridSheet = true;
-    QString FDiscussionUrl;
+    // The launch members (FStudentNo … FDiscussionUrl) come from AnswerLaunch, filled by the
+    // answer mode set-up.
 
     bool FReadOnly = false;
     bool FModified = false;
@@ -107,6 +99,7 @@ public:
     bool canSave() const override { return !FReadOnly; }
     // The save of the close question: a refused save raises, so the window stays open.
     void saveFromClose() override;
+    void titleEdited(const QString &title) override { FTitle = title; }
 
     // Shows the prepared answer report; the preview window unless replaced (tests).
     std::function<void(AnswerReport &)> showReport;

@@ -1,11 +1,11 @@
-#include "TfrmTemp.h"
+#include "manuscript/TfrmTemp.h"
 
-#include "Jpeg.h"
-#include "ManuscriptCell.h"
-#include "MaruError.h"
-#include "RecordSet.h"
-#include "AnswerSheet.h"
-#include "Fonts.h"
+#include "platform/Jpeg.h"
+#include "manuscript/ManuscriptCell.h"
+#include "platform/MaruError.h"
+#include "platform/RecordSet.h"
+#include "records/AnswerSheet.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>

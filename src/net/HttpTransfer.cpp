@@ -1,6 +1,6 @@
-#include "HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
-#include "MaruError.h"
+#include "platform/MaruError.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "MultipartForm.h"
+#include "net/MultipartForm.h"
 
-#include "Cp949.h"
+#include "platform/Cp949.h"
 
 MultipartForm::MultipartForm(const QDateTime &now)
     : m_boundary(boundaryFor(now))

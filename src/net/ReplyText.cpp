@@ -1,7 +1,7 @@
-#include "ReplyText.h"
+#include "net/ReplyText.h"
 
-#include "Cp949.h"
-#include "TextTrim.h"
+#include "platform/Cp949.h"
+#include "platform/TextTrim.h"
 
 ReplyText ReplyText::parse(const QString &text)
 {

@@ -1,6 +1,6 @@
-#include "ServerConfig.h"
+#include "net/ServerConfig.h"
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TfrmBro.h"
+#include "net/TfrmBro.h"
 
 #include <QLabel>
 #include <QScreen>

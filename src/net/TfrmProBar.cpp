@@ -1,6 +1,6 @@
-#include "TfrmProBar.h"
+#include "net/TfrmProBar.h"
 
-#include "HttpTransfer.h"
+#include "net/HttpTransfer.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "Transfer.h"
+#include "net/Transfer.h"
 
-#include "Cp949.h"
-#include "HttpTransfer.h"
-#include "MultipartForm.h"
-#include "ServerConfig.h"
-#include "TfrmProBar.h"
+#include "platform/Cp949.h"
+#include "net/HttpTransfer.h"
+#include "net/MultipartForm.h"
+#include "net/ServerConfig.h"
+#include "net/TfrmProBar.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "BandReport.h"
+#include "platform/BandReport.h"
 
-#include "Jpeg.h"
-#include "MaruError.h"
-#include "RecordSet.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
+#include "platform/RecordSet.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "ClickableImage.h"
+#include "platform/ClickableImage.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Cp949.h"
+#include "platform/Cp949.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,8 +1,8 @@
-#include "DataPacket.h"
+#include "platform/DataPacket.h"
 
-#include "Base64.h"
-#include "Cp949.h"
-#include "MaruError.h"
+#include "platform/Base64.h"
+#include "platform/Cp949.h"
+#include "platform/MaruError.h"
 
 #include <charconv>
 #include <cstring>

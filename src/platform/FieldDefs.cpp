@@ -1,4 +1,4 @@
-#include "FieldDefs.h"
+#include "platform/FieldDefs.h"
 
 bool FieldDef::isBinHex() const
 {

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QFont>
 #include <QStringList>
@@ -27,11 +27,21 @@ void registerKoreanFonts()
     }
 }
 
+QFont makeFont(const QString &family, int pixelSize, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(qMax(1, pixelSize));
+    f.setBold(bold);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setKerning(false);
+    return f;
+}
+
 QFont gulimCheFont(int pixelSize, bool bold)
 {
-    QFont f(QStringLiteral("굴림체"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
+    QFont f = makeFont(QStringLiteral("굴림체"), pixelSize, bold);
     f.setStyleHint(QFont::TypeWriter);
     return f;
 }

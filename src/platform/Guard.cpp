@@ -1,7 +1,7 @@
-#include "Guard.h"
+#include "platform/Guard.h"
 
-#include "Dialogs.h"
-#include "MaruError.h"
+#include "platform/Dialogs.h"
+#include "platform/MaruError.h"
 
 QString errorMessage(std::exception_ptr error)
 {

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Base64.h"
-#include "Cp949.h"
+#include "platform/Base64.h"
+#include "platform/Cp949.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "Jpeg.h"
+#include "platform/Jpeg.h"
 
-#include "MaruError.h"
+#include "platform/MaruError.h"
 
 #include <QPainter>
 #include <turbojpeg.h>

@@ -1,6 +1,6 @@
-#include "PacketJson.h"
+#include "platform/PacketJson.h"
 
-#include "Base64.h"
+#include "platform/Base64.h"
 
 namespace PacketJson {
 

@@ -1,7 +1,7 @@
-#include "RecordSet.h"
+#include "platform/RecordSet.h"
 
-#include "Cp949.h"
-#include "MaruError.h"
+#include "platform/Cp949.h"
+#include "platform/MaruError.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldDefs.h"
+#include "platform/FieldDefs.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

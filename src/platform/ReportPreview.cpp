@@ -1,7 +1,7 @@
-#include "ReportPreview.h"
+#include "platform/ReportPreview.h"
 
-#include "Dialogs.h"
-#include "Guard.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
 
 #include <QLabel>
 #include <QPrintDialog>

@@ -1,1 +1,1 @@
-#include "WorkspaceFrame.h"
+#include "platform/WorkspaceFrame.h"

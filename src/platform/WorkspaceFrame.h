@@ -15,4 +15,6 @@ public:
     virtual bool canSave() const = 0;
     // Exactly what a click on the frame's save button does; raises on failure.
     virtual void saveFromClose() = 0;
+    // The main window's title box was edited (answer mode sends it as the answer's title).
+    virtual void titleEdited(const QString &) {}
 };

@@ -1,6 +1,6 @@
-#include "ExecutableFormat.h"
+#include "updater/ExecutableFormat.h"
 
-#include "BinaryReader.h"
+#include "updater/BinaryReader.h"
 
 #include <QSysInfo>
 

@@ -1,6 +1,6 @@
-#include "FileVersion.h"
+#include "updater/FileVersion.h"
 
-#include "BinaryReader.h"
+#include "updater/BinaryReader.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "TfrmMain.h"
+#include "updater/TfrmMain.h"
 
-#include "FileVersion.h"
-#include "Fonts.h"
-#include "HttpTransfer.h"
+#include "updater/FileVersion.h"
+#include "platform/Fonts.h"
+#include "net/HttpTransfer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
-#include "UpdateCheck.h"
+#include "updater/UpdateCheck.h"
 
-#include "Base64.h"
-#include "Cp949.h"
-#include "Dialogs.h"
-#include "ExecutableFormat.h"
-#include "FileVersion.h"
-#include "Guard.h"
-#include "HttpTransfer.h"
-#include "IniFile.h"
-#include "MaruError.h"
-#include "UpdateSignature.h"
+#include "platform/Base64.h"
+#include "platform/Cp949.h"
+#include "platform/Dialogs.h"
+#include "updater/ExecutableFormat.h"
+#include "updater/FileVersion.h"
+#include "platform/Guard.h"
+#include "net/HttpTransfer.h"
+#include "platform/IniFile.h"
+#include "platform/MaruError.h"
+#include "updater/UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "UpdateSignature.h"
+#include "updater/UpdateSignature.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

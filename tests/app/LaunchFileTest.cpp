@@ -1,5 +1,5 @@
-#include "LaunchFile.h"
-#include "MaruError.h"
+#include "records/LaunchFile.h"
+#include "platform/MaruError.h"
 #include "TestSupport.h"
 
 namespace {
@@ -72,37 +72,52 @@ TEST(LaunchFile, FieldsDecodedAsCodePage949)
 
 TEST(LaunchFields, CopiedByModeWithOptionalTail)
 {
-    QStringList s001 = {"S001", "1001", "pw", "1", "KEY", "http://a", "1", "제목", "1", "0"};
-    LaunchValues v;
-    copyLaunchFields(LaunchMode::Answer, s001, v);
+    QStringList s001 = {"S001", "1001", "pw", "1", "KEY", "http://a", "0", "제목", "1", "0"};
+    AnswerLaunch v;
+    copyLaunchFields(s001, v);
     EXPECT_EQ(v.FStudentNo, QStringLiteral("1001"));
-    EXPECT_EQ(v.FGridSheet, QStringLiteral("0"));
+    EXPECT_TRUE(v.FLoadSaved);
+    EXPECT_FALSE(v.FEditable) << "only \"1\" makes the answer editable";
+    EXPECT_TRUE(v.FFixSheet);
+    EXPECT_TRUE(v.FGridSheet) << "\"0\" chooses the manuscript grid";
     EXPECT_TRUE(v.FDiscussionUrl.isEmpty());
+    s001[9] = QStringLiteral("2");
     s001 << "http://discuss";
-    copyLaunchFields(LaunchMode::Answer, s001, v);
+    copyLaunchFields(s001, v);
+    EXPECT_FALSE(v.FGridSheet);
     EXPECT_EQ(v.FDiscussionUrl, QStringLiteral("http://discuss"));
 
     const QStringList c001 = {"C001", "T9", "pw", "0", "KEY", "http://answer", "http://corr", "제목", "85"};
-    LaunchValues r;
+    TeacherLaunch r;
+    r.FEditable = false;
     copyLaunchFields(LaunchMode::Review, c001, r);
     EXPECT_EQ(r.FAnswerUrl, QStringLiteral("http://answer"));
     EXPECT_EQ(r.FCorrectionUrl, QStringLiteral("http://corr"));
     EXPECT_EQ(r.FReportPoint, QStringLiteral("85"));
-    EXPECT_EQ(r.FEditable, QStringLiteral("1"));
+    EXPECT_TRUE(r.FEditable) << "review mode is always editable in name";
+    EXPECT_FALSE(r.FLoadCorrection);
+    EXPECT_TRUE(r.FStudentNo.isEmpty());
     EXPECT_TRUE(r.FScoreSheet.isEmpty());
 
-    const QStringList t001 = {"T001", "T9", "pw", "1", "KEY", "1001", "http://answer", "", "1", "제목", "90", "", "Y"};
-    LaunchValues t;
+    const QStringList t001 = {"T001", "T9", "pw", "1", "KEY", "1001", "http://answer", "", "Y", "제목", "90", "", "Y"};
+    TeacherLaunch t;
     copyLaunchFields(LaunchMode::Correction, t001, t);
     EXPECT_EQ(t.FStudentNo, QStringLiteral("1001"));
+    EXPECT_TRUE(t.FLoadCorrection);
+    EXPECT_FALSE(t.FEditable) << "\"Y\" is not the editable flag's \"1\"";
     EXPECT_EQ(t.FScoreSheet, QStringLiteral("Y"));
 }
 
 TEST(LaunchFields, MissingRequiredIndexStopsAtThatIndex)
 {
-    LaunchValues v;
+    AnswerLaunch v;
     const QStringList shortList = {"S001", "1001", "pw", "1", "KEY"};
-    EXPECT_THROW(copyLaunchFields(LaunchMode::Answer, shortList, v), MaruError);
+    EXPECT_THROW(copyLaunchFields(shortList, v), MaruError);
     EXPECT_EQ(v.FLectureKey, QStringLiteral("KEY")) << "fields before the missing index are kept";
     EXPECT_TRUE(v.FAnswerUrl.isEmpty());
+
+    TeacherLaunch t;
+    EXPECT_THROW(copyLaunchFields(LaunchMode::Correction, {"T001", "T9", "pw", "1", "KEY", "1001", "http://a",
+                                                           "", "1", "제목"}, t), MaruError);
+    EXPECT_EQ(t.FTitle, QStringLiteral("제목"));
 }

@@ -1,10 +1,10 @@
-#include "AppMain.h"
-#include "Dialogs.h"
-#include "MaruError.h"
-#include "SingleInstance.h"
+#include "app/AppMain.h"
+#include "platform/Dialogs.h"
+#include "platform/MaruError.h"
+#include "app/SingleInstance.h"
 #include "TestSupport.h"
-#include "TfrmMain.h"
-#include "WorkspaceFrame.h"
+#include "app/TfrmMain.h"
+#include "platform/WorkspaceFrame.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "MaruError.h"
-#include "TBoardGraps.h"
-#include "TBoardItem.h"
-#include "TBoardItems.h"
-#include "TMarBoard.h"
+#include "platform/MaruError.h"
+#include "board/TBoardGraps.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "FakeBoardLink.h"
-#include "MaruError.h"
+#include "platform/MaruError.h"
 #include "TestSupport.h"
 
 #include <functional>

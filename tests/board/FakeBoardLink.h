@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TBoardItem.h"
-#include "TBoardItems.h"
-#include "TBoardLink.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TBoardLink.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "GdiDraw.h"
-#include "TBoardItem.h"
+#include "board/GdiDraw.h"
+#include "board/TBoardItem.h"
 #include "TestSupport.h"
 
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
-#include "Fonts.h"
-#include "Guard.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The band report: pagination of master-data, header, footer and summary bands, stretching,
 // field and variable texts, drawing in report units, the PDF and the preview window.
-#include "BandReport.h"
-#include "Dialogs.h"
-#include "MaruError.h"
-#include "ReportPreview.h"
-#include "RecordSet.h"
+#include "platform/BandReport.h"
+#include "platform/Dialogs.h"
+#include "platform/MaruError.h"
+#include "platform/ReportPreview.h"
+#include "platform/RecordSet.h"
 #include "TestSupport.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "Base64.h"
-#include "Cp949.h"
-#include "IniFile.h"
+#include "platform/Base64.h"
+#include "platform/Cp949.h"
+#include "platform/IniFile.h"
 #include "TestSupport.h"
 
 TEST(Cp949, KnownBytesOfTheHardCharacters)

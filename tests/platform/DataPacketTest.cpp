@@ -1,10 +1,11 @@
-#include "AnswerSheet.h"
-#include "Base64.h"
-#include "Cp949.h"
-#include "DataPacket.h"
-#include "MaruError.h"
-#include "PacketJson.h"
-#include "RecordSet.h"
+#include "records/AnswerSheet.h"
+#include "records/FieldLists.h"
+#include "platform/Base64.h"
+#include "platform/Cp949.h"
+#include "platform/DataPacket.h"
+#include "platform/MaruError.h"
+#include "platform/PacketJson.h"
+#include "platform/RecordSet.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // JPEG pages come from outside: wrong, cut or absurdly large data must give a clear error
 // before anything is allocated; what we encode must be the baseline 4:2:0 colour JPEG the
 // server and every viewer read.
-#include "Jpeg.h"
-#include "MaruError.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
 #include "TestSupport.h"
 
 #include <QPainter>

@@ -1,7 +1,8 @@
-#include "AnswerSheet.h"
-#include "Cp949.h"
-#include "MaruError.h"
-#include "RecordSet.h"
+#include "records/AnswerSheet.h"
+#include "records/FieldLists.h"
+#include "platform/Cp949.h"
+#include "platform/MaruError.h"
+#include "platform/RecordSet.h"
 #include "TestSupport.h"
 
 namespace {

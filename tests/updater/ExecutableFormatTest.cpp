@@ -1,4 +1,4 @@
-#include "ExecutableFormat.h"
+#include "updater/ExecutableFormat.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "updater/FileVersion.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 

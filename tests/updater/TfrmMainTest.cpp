@@ -1,9 +1,9 @@
-#include "Base64.h"
-#include "Dialogs.h"
-#include "FileVersion.h"
-#include "HttpTransfer.h"
+#include "platform/Base64.h"
+#include "platform/Dialogs.h"
+#include "updater/FileVersion.h"
+#include "net/HttpTransfer.h"
 #include "TestSupport.h"
-#include "TfrmMain.h"
+#include "updater/TfrmMain.h"
 #include "UpdateServer.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "Base64.h"
-#include "Dialogs.h"
-#include "FileVersion.h"
-#include "HttpTransfer.h"
+#include "platform/Base64.h"
+#include "platform/Dialogs.h"
+#include "updater/FileVersion.h"
+#include "net/HttpTransfer.h"
 #include "TestKeys.h"
 #include "TestSupport.h"
-#include "UpdateCheck.h"
+#include "updater/UpdateCheck.h"
 #include "UpdateServer.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TestKeys.h"
 #include "TestSupport.h"
-#include "UpdateSignature.h"
+#include "updater/UpdateSignature.h"
 
 TEST(UpdateSignature, OnlyTheKeysOwnSignatureOfTheSameBytesPasses)
 {

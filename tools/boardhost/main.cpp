@@ -3,11 +3,11 @@
 // --demo places a few marks of every kind so that selection and grips can be tried at once.
 // The log line shows every board event as it happens; Delete removes the selected mark.
 
-#include "Fonts.h"
-#include "Guard.h"
-#include "TBoardItem.h"
-#include "TBoardItems.h"
-#include "TMarBoard.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "CourseServer.h"
 
-#include "Cp949.h"
-#include "DataPacket.h"
-#include "Jpeg.h"
-#include "MaruError.h"
+#include "platform/Cp949.h"
+#include "platform/DataPacket.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
 
 #include <QRandomGenerator>
 #include <httplib.h>

@@ -1,10 +1,10 @@
 #include "DemoData.h"
 
 #include "CourseStore.h"
-#include "Cp949.h"
-#include "DataPacket.h"
-#include "FieldDefs.h"
-#include "Jpeg.h"
+#include "platform/Cp949.h"
+#include "platform/DataPacket.h"
+#include "records/FieldLists.h"
+#include "platform/Jpeg.h"
 
 #include <QFont>
 #include <QImage>

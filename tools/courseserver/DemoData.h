@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnswerSheet.h"
+#include "records/AnswerSheet.h"
 
 #include <QByteArray>
 #include <QStringList>

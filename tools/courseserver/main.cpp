@@ -2,7 +2,7 @@
 //   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE]
 #include "CourseServer.h"
 #include "DemoData.h"
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -6,11 +6,11 @@
 // Enter); --compose then sends SYLLABLES as a Korean input method does (each syllable a
 // preedit, committed when the next one starts; the last one stays composing); --shot then
 // saves a picture of the window and quits.
-#include "Fonts.h"
-#include "Guard.h"
-#include "ManuscriptCell.h"
-#include "ManuscriptGridView.h"
-#include "TMarEdit.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "manuscript/ManuscriptCell.h"
+#include "manuscript/ManuscriptGridView.h"
+#include "manuscript/TMarEdit.h"
 
 #include <QCommandLineParser>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
 #include "MaruVerb.h"
 
-#include "MarksSheet.h"
+#include "board/MarksSheet.h"
 
 #include <QImage>
 

@@ -1,10 +1,10 @@
 // maru packet dump FILE        the field list and records of a packet as UTF-8 JSON
 // maru packet roundtrip IN OUT read a packet and write it again in this system's form
 
-#include "DataPacket.h"
-#include "MaruError.h"
+#include "platform/DataPacket.h"
+#include "platform/MaruError.h"
 #include "MaruVerb.h"
-#include "PacketJson.h"
+#include "platform/PacketJson.h"
 
 #include <QFile>
 #include <QSaveFile>

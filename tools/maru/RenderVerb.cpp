@@ -2,12 +2,12 @@
 //                                                    as the teacher's workspace shows it
 // maru print ANSWER.xml --out answer.pdf            the answer print as PDF, without a window
 
-#include "AnswerReport.h"
-#include "AnswerSheet.h"
-#include "DataPacket.h"
-#include "MaruError.h"
+#include "manuscript/AnswerReport.h"
+#include "records/AnswerSheet.h"
+#include "platform/DataPacket.h"
+#include "platform/MaruError.h"
 #include "MaruVerb.h"
-#include "TfrmTemp.h"
+#include "manuscript/TfrmTemp.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "MaruVerb.h"
 
-#include "Fonts.h"
-#include "Guard.h"
-#include "MaruError.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "platform/MaruError.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "Fonts.h"
-#include "Guard.h"
-#include "TfrmMain.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "updater/TfrmMain.h"
 
 // Geulmaru_Update <launch file>: brings the main program beside it up to the server's
 // version, then starts it with the same argument.

@@ -1,7 +1,7 @@
 #include "TypingInvariants.h"
 #include "EditorFixture.h"
 
-#include "FullWidth.h"
+#include "manuscript/FullWidth.h"
 
 #include <random>
 

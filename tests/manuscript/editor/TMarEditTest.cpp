@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "TMarEdit.h"
+#include "manuscript/TMarEdit.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,10 +1,11 @@
 // The answer print of all three sheet kinds, and the maru verbs that render and print answers.
-#include "AnswerReport.h"
-#include "AnswerSheet.h"
-#include "DataPacket.h"
-#include "Jpeg.h"
-#include "MaruError.h"
-#include "TfrmTemp.h"
+#include "manuscript/AnswerReport.h"
+#include "records/FieldLists.h"
+#include "records/AnswerSheet.h"
+#include "platform/DataPacket.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
+#include "manuscript/TfrmTemp.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Pixel probes on manuscript page pictures: the margin counts, the boxes with their strip,
 // the frame that opens under every 30th row and the last row, the placing of texts, and
 // which rows a page shows.
-#include "ManuscriptCell.h"
-#include "TfrmTemp.h"
+#include "manuscript/ManuscriptCell.h"
+#include "manuscript/TfrmTemp.h"
 #include "TestSupport.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // Page pictures of scanned and blank-page answers, and the text-block picture.
-#include "Jpeg.h"
-#include "MaruError.h"
-#include "TfrmTemp.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
+#include "manuscript/TfrmTemp.h"
 #include "TestSupport.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,7 @@
-#include "AnswerSheet.h"
+#include "records/AnswerSheet.h"
+#include "records/FieldLists.h"
 
-#include "MaruError.h"
+#include "platform/MaruError.h"
 
 namespace AnswerSheet {
 

@@ -1,7 +1,7 @@
-#include "LaunchFile.h"
+#include "records/LaunchFile.h"
 
-#include "Cp949.h"
-#include "MaruError.h"
+#include "platform/Cp949.h"
+#include "platform/MaruError.h"
 
 #include <array>
 
@@ -74,47 +74,61 @@ LaunchMode launchModeOf(const QStringList &fields)
 
 namespace {
 
-struct FieldDef {
+// One launch field: its index, the member it fills (text, or a flag true for one exact text)
+// and whether it is read only when the list is long enough.
+template <typename Values>
+struct LaunchField {
     int index;
-    QString LaunchValues::*member;
-    bool optional; // read only when the list holds more than index fields
+    QString Values::*text;
+    bool Values::*flag;
+    const char *trueText;
+    bool optional;
 };
 
-using V = LaunchValues;
+template <typename V>
+constexpr LaunchField<V> text(int index, QString V::*member, bool optional = false)
+{
+    return {index, member, nullptr, nullptr, optional};
+}
+
+template <typename V>
+constexpr LaunchField<V> flag(int index, bool V::*member, const char *trueText)
+{
+    return {index, nullptr, member, trueText, false};
+}
+
+using A = AnswerLaunch;
+using T = TeacherLaunch;
 
 constexpr std::array kAnswerFields{
-    FieldDef{1, &V::FStudentNo, false},    FieldDef{2, &V::FPassword, false},
-    FieldDef{3, &V::FLoadSaved, false},    FieldDef{4, &V::FLectureKey, false},
-    FieldDef{5, &V::FAnswerUrl, false},    FieldDef{6, &V::FEditable, false},
-    FieldDef{7, &V::FTitle, false},        FieldDef{8, &V::FFixSheet, false},
-    FieldDef{9, &V::FGridSheet, false},    FieldDef{10, &V::FDiscussionUrl, true},
+    text(1, &A::FStudentNo),      text(2, &A::FPassword),  flag(3, &A::FLoadSaved, "1"),
+    text(4, &A::FLectureKey),     text(5, &A::FAnswerUrl), flag(6, &A::FEditable, "1"),
+    text(7, &A::FTitle),          flag(8, &A::FFixSheet, "1"), flag(9, &A::FGridSheet, "0"),
+    text(10, &A::FDiscussionUrl, true),
 };
 static_assert(kAnswerFields.size() == 10);
 
 constexpr std::array kCorrectionFields{
-    FieldDef{1, &V::FTeacherNo, false},     FieldDef{2, &V::FPassword, false},
-    FieldDef{3, &V::FLoadCorrection, false}, FieldDef{4, &V::FLectureKey, false},
-    FieldDef{5, &V::FStudentNo, false},     FieldDef{6, &V::FAnswerUrl, false},
-    FieldDef{7, &V::FCorrectionUrl, false}, FieldDef{8, &V::FEditable, false},
-    FieldDef{9, &V::FTitle, false},         FieldDef{10, &V::FReportPoint, false},
-    FieldDef{11, &V::FDiscussionUrl, true}, FieldDef{12, &V::FScoreSheet, true},
+    text(1, &T::FTeacherNo),     text(2, &T::FPassword),       flag(3, &T::FLoadCorrection, "1"),
+    text(4, &T::FLectureKey),    text(5, &T::FStudentNo),      text(6, &T::FAnswerUrl),
+    text(7, &T::FCorrectionUrl), flag(8, &T::FEditable, "1"),  text(9, &T::FTitle),
+    text(10, &T::FReportPoint),  text(11, &T::FDiscussionUrl, true), text(12, &T::FScoreSheet, true),
 };
 static_assert(kCorrectionFields.size() == 12);
 
 // Review mode has no pupil's number and no editable flag: the later indices move down.
 constexpr std::array kReviewFields{
-    FieldDef{1, &V::FTeacherNo, false},     FieldDef{2, &V::FPassword, false},
-    FieldDef{3, &V::FLoadCorrection, false}, FieldDef{4, &V::FLectureKey, false},
-    FieldDef{5, &V::FAnswerUrl, false},     FieldDef{6, &V::FCorrectionUrl, false},
-    FieldDef{7, &V::FTitle, false},         FieldDef{8, &V::FReportPoint, false},
-    FieldDef{9, &V::FDiscussionUrl, true},  FieldDef{10, &V::FScoreSheet, true},
+    text(1, &T::FTeacherNo),     text(2, &T::FPassword),       flag(3, &T::FLoadCorrection, "1"),
+    text(4, &T::FLectureKey),    text(5, &T::FAnswerUrl),      text(6, &T::FCorrectionUrl),
+    text(7, &T::FTitle),         text(8, &T::FReportPoint),    text(9, &T::FDiscussionUrl, true),
+    text(10, &T::FScoreSheet, true),
 };
 static_assert(kReviewFields.size() == 10);
 
-template <std::size_t N>
-void copyWith(const std::array<FieldDef, N> &table, const QStringList &fields, LaunchValues &values)
+template <typename V, std::size_t N>
+void copyWith(const std::array<LaunchField<V>, N> &table, const QStringList &fields, V &values)
 {
-    for (const FieldDef &def : table) {
+    for (const LaunchField<V> &def : table) {
         if (def.index >= fields.size()) {
             if (def.optional)
                 continue;
@@ -122,26 +136,27 @@ void copyWith(const std::array<FieldDef, N> &table, const QStringList &fields, L
                                 .arg(def.index)
                                 .arg(fields.size()));
         }
-        values.*def.member = fields.at(def.index);
+        const QString &value = fields.at(def.index);
+        if (def.text)
+            values.*def.text = value;
+        else
+            values.*def.flag = value == QLatin1String(def.trueText);
     }
 }
 
 } // namespace
 
-void copyLaunchFields(LaunchMode mode, const QStringList &fields, LaunchValues &values)
+void copyLaunchFields(const QStringList &fields, AnswerLaunch &values)
 {
-    switch (mode) {
-    case LaunchMode::Answer:
-        copyWith(kAnswerFields, fields, values);
-        break;
-    case LaunchMode::Correction:
-        copyWith(kCorrectionFields, fields, values);
-        break;
-    case LaunchMode::Review:
+    copyWith(kAnswerFields, fields, values);
+}
+
+void copyLaunchFields(LaunchMode mode, const QStringList &fields, TeacherLaunch &values)
+{
+    if (mode == LaunchMode::Review) {
         copyWith(kReviewFields, fields, values);
-        values.FEditable = QStringLiteral("1");
-        break;
-    case LaunchMode::None:
-        break;
+        values.FEditable = true;
+    } else {
+        copyWith(kCorrectionFields, fields, values);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSet.h"
+#include "platform/RecordSet.h"
 
 #include <QString>
 #include <QStringList>
