@@ -1,0 +1,87 @@
+#pragma once
+
+#include "teacher/CorrectionRecords.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The scoring sheet of the teacher's workspace: a fixed criteria table of nine rows whose
+// column 2 takes the scores, two subtotals, an optional deduction of 20 points for an essay
+// that misses the required length, and the total in the point box. This class holds the
+// rules; the workspace's grid, check box and point box only show it and forward to it.
+enum class ScoreRowKind { Header, Subtotal, Score, Deduction };
+
+struct ScoreRow {
+    const char *criterion; // column 0 (UTF-8); item rows begin with one space
+    const char *points;    // column 1
+    ScoreRowKind kind;
+    int largest;           // Score rows: the largest value accepted; 0 elsewhere
+};
+
+inline constexpr std::array<ScoreRow, 9> kScoreRows{{
+    {"채점기준", "배점", ScoreRowKind::Header, 0},
+    {"내용", "70점", ScoreRowKind::Subtotal, 0},
+    {" 1. 초점", "(50)", ScoreRowKind::Score, 50},
+    {" 2. 서평", "(20)", ScoreRowKind::Score, 20},
+    {"형식", "30점", ScoreRowKind::Subtotal, 0},
+    {" 1. 원고지작성법", "(10)", ScoreRowKind::Score, 10},
+    {" 2. 단락", "(10)", ScoreRowKind::Score, 10},
+    {" 3. 호응", "(10)", ScoreRowKind::Score, 10},
+    {"감점-분량미달", "(-20)", ScoreRowKind::Deduction, 0},
+}};
+static_assert(kScoreRows.size() == 9);
+
+class ScoreSheet {
+public:
+    static constexpr int kRows = 9;
+    static constexpr int kColumns = 3;
+    static constexpr int kScoreColumn = 2;
+    static constexpr int kDeductionRow = 8;
+    static constexpr int kDeductionPoints = 20;
+
+    // The text of a cell: the fixed texts of columns 0 and 1 and of row 0 ("점수" in column 2),
+    // the score column's texts from row 1 to 7, "" elsewhere.
+    QString cell(int column, int row) const;
+    bool deduction() const { return m_deduction; }
+    // The point box's text.
+    QString total() const { return m_total; }
+
+    // The point box as the launch file gives it (no check).
+    void setTotal(const QString &text) { m_total = text; }
+
+    // Whether a character typed while the cursor is on `row` reaches the cell: never in rows
+    // 0, 1, 4 and 8.
+    static bool acceptsTyping(int row);
+
+    // The text of a cell changed while it was edited (RecalcScores). The cell keeps the text
+    // in every case; only column 2 of the score rows recalculates. Returns the notices to show,
+    // in order.
+    QStringList setEditText(int column, int row, const QString &text);
+
+    // The deduction box was ticked or unticked (by the user or by the program): recalculates
+    // as a change of row 2 with its current text. A total below 0 with the box ticked unticks
+    // it again and shows "0".
+    QStringList setDeduction(bool ticked);
+
+    // Typing into the point box: only the digits 0 to 9 reach it (Backspace is discarded too).
+    static bool totalAcceptsKey(QChar key);
+    // The point box's text was changed by the user: outside 0 … 100 gives a notice and "100".
+    QStringList totalEdited(const QString &text);
+
+    // Filling the sheet from a summary record: p1 … p7 into rows 1 to 7 as they are, then the
+    // box ticked from p8, which recalculates only when that changes the box.
+    QStringList load(const ScoreValues &values);
+    // The values a summary record takes.
+    ScoreValues values() const;
+
+    // The whole number a text holds, or 0 when it is empty or holds none.
+    static int intOf(const QString &text);
+
+private:
+    std::array<QString, kRows> m_scores; // column 2; rows 1 to 7 used
+    bool m_deduction = false;
+    QString m_total;
+};
