@@ -51,6 +51,12 @@ QStringList WrapTextLines(const QString &text, const QFont &font, int width)
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Lines as a text box counts them: an empty text has none, and a final line break ends the
+    // last line without opening another.
+    if (normalized.endsWith(QLatin1Char('\n')))
+        normalized.chop(1);
+    if (normalized.isEmpty() && text.isEmpty())
+        return result;
     const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -147,7 +153,9 @@ QStringList TfrmTemp::textPageLines(const QStringList &lines, int page) const
     const qsizetype last = qMin(lines.size(), first + kTextPageLines);
     QStringList shown;
     for (qsizetype i = first; i < last; ++i) {
-        shown += memTempLines(lines.at(i));
+        // An empty line of the answer still shows as one empty line.
+        const QStringList wrapped = memTempLines(lines.at(i));
+        shown += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
         shown += QStringLiteral(" ");
     }
     return shown;

@@ -88,5 +88,6 @@ private:
 
 // Breaks text into the lines a word-wrapping text box of `width` pixels shows: every CR LF,
 // CR or LF ends a line; a longer line breaks at a word boundary, or anywhere when a word is
-// wider than the box. An empty text is one empty line.
+// wider than the box. Lines are counted as a text box counts them: an empty text has no
+// lines, and a final line break opens no further line ("a\r\n" is one line, "a\r\n\r\n" two).
 QStringList WrapTextLines(const QString &text, const QFont &font, int width);

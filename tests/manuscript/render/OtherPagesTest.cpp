@@ -116,11 +116,15 @@ TEST(TextPage, LongLinesWrapAtTheTextBoxWidth)
         const char *text;
         QStringList lines;
     } breaks[] = {
-        {"", {""}},
+        // counted as a text box counts its lines
+        {"", {}},
+        {"a", {"a"}},
         {"a\r\nb", {"a", "b"}},
         {"a\rb\nc", {"a", "b", "c"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\r\n", {"a", ""}},
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\r\n", {""}},
     };
     for (const auto &b : breaks)
         EXPECT_EQ(renderer.memTempLines(QString::fromUtf8(b.text)), b.lines) << b.text;
@@ -139,6 +143,10 @@ TEST(TextBlock, Is183WideAndAsHighAsItsLinesInTheFormsLineHeight)
     EXPECT_GE(lines, 3);
     renderer.RenderTextBlock(longText, bitmap);
     EXPECT_EQ(bitmap.size(), QSize(183, renderer.lineHeight() * lines + 10));
+
+    // An empty comment has no lines: its picture is the 10-pixel margin alone.
+    renderer.RenderTextBlock(QString(), bitmap);
+    EXPECT_EQ(bitmap.size(), QSize(183, 10));
 }
 
 } // namespace
