@@ -67,18 +67,27 @@ QString memoText(const QString &text);
 // StorePage: writes the marks and the comment of page shownPage (0-based; -1 stores nothing)
 // under its page key. The page's earlier records go first, then one item record per mark in
 // order and one page record with the comment (memoText). Texts are cut to their field widths
-// in code-page-949 bytes. Records of the page that this program cannot rebuild (an item record
-// of an unknown kind, a record of another kind) are never deleted: they stay in the set as
-// they came. The index on PAGE stays; the range is lifted; changes are folded in.
+// in code-page-949 bytes. The index on PAGE stays; the range is lifted; changes are folded in.
+//
+// Records of the page that this program cannot rebuild are never deleted and never become
+// marks: they stay in the set as they came, before the page's new records. Such a record is
+// one whose NType is neither 1 nor empty (an image page record given a page key, a kind of a
+// later version), or an item record (NType 1) whose DrawTool lies outside 0 … 31 or one of
+// whose numbers is not a 32-bit integer. So a mark of a kind this program does not know is
+// never lost by opening and storing its page. An empty DrawTool reads as 0, like any empty
+// number. Fields are found by name; a missing one raises MaruError before anything changes,
+// and on any error the set is left as it was.
 void storePage(RecordSet &working, int shownPage, const QList<MarkRecord> &marks, const QString &comment);
 
-// RestorePage: the marks (item records of known kinds, in record order) and the comment (the
-// last non-empty M2) of page pageNumber (from 1). A page record never becomes a mark.
+// RestorePage: the marks (the item records storePage would replace, in record order) and the
+// comment (the M2 of the last record of the page whose M2 is not empty) of page pageNumber
+// (from 1). A page record never becomes a mark. Leaves the index on PAGE and no range.
 PageRecords restorePage(RecordSet &working, int pageNumber);
 
 // Taking over a downloaded set: working becomes a copy of downloaded. The summary record is
-// the first record with a non-empty M1; when none has one, the last record serves (its M1,
-// empty, is not returned). An empty set gives nothing. Raises MaruError when a field is
+// the first record (in stored order) with a non-empty M1; when none has one, the last record
+// serves (its M1, empty, is not returned: the overall comment stays as it is). An empty set
+// gives nothing. Raises MaruError, before working changes, when M1 or one of p1 … p8 is
 // missing from the downloaded definition.
 struct Summary {
     std::optional<QString> overallComment; // M1 when the summary was found by its M1
@@ -88,15 +97,17 @@ std::optional<Summary> takeOver(const RecordSet &downloaded, RecordSet &working)
 
 // Building the upload set: upload becomes a copy of working without the records with a
 // non-empty M1, and one new summary record last: M1 = memoText(overallComment), p1 … p7 the
-// scores, p8 "TRUE" / "FALSE", p9 not written. Changes are folded in.
+// scores, p8 "TRUE" / "FALSE", p9 not written. Changes are folded in. Summary records with an
+// empty M1 from earlier uploads stay; only the last record counts when the set is taken over.
 void buildUploadSet(const RecordSet &working, RecordSet &upload, const QString &overallComment,
                     const ScoreValues &scores);
 
 // True when the first record of the set is an image page record (NType 2).
 bool beginsWithImagePage(const RecordSet &set);
 
-// Conversions between a mark on the board and its record. itemOf gives nothing for a kind
-// outside the kinds this program knows.
+// Conversions between a mark on the board and its record: all eleven fields, the rectangle as
+// it is. The running Number is not kept (an item made by itemOf has Number 0). itemOf gives
+// nothing for a kind outside the kinds this program knows.
 MarkRecord markOf(const TBoardItem &item);
 std::unique_ptr<TBoardItem> itemOf(const MarkRecord &mark);
 

@@ -63,7 +63,7 @@ public:
 
     // The deduction box was ticked or unticked (by the user or by the program): recalculates
     // as a change of row 2 with its current text. A total below 0 with the box ticked unticks
-    // it again and shows "0".
+    // it again and shows "0". Setting the state the box already has does nothing.
     QStringList setDeduction(bool ticked);
 
     // Typing into the point box: only the digits 0 to 9 reach it (Backspace is discarded too).
@@ -77,10 +77,17 @@ public:
     // The values a summary record takes.
     ScoreValues values() const;
 
-    // The whole number a text holds, or 0 when it is empty or holds none.
+    // The whole number a text holds, or 0 when it is empty or holds none. A whole number is
+    // an optional sign and the digits 0 to 9, with spaces or tabs allowed around it (" 5 " is
+    // 5, "5a", "1.5" and " " are none); beyond the range of int it is taken as the nearest int.
+    // A score cell accepts exactly the texts that are empty or hold such a number in range.
     static int intOf(const QString &text);
 
 private:
+    // RecalcScores for column 2 of `row` with the cell's current text. Unticking the box
+    // after a total below 0 runs it again from inside (as the box's click does).
+    QStringList recalcScores(int row);
+
     std::array<QString, kRows> m_scores; // column 2; rows 1 to 7 used
     bool m_deduction = false;
     QString m_total;

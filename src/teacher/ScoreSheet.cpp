@@ -1,0 +1,153 @@
+#include "teacher/ScoreSheet.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The whole number a text holds: blanks (spaces, tabs) around it, an optional sign and at
+// least one digit 0 to 9, nothing else. Numbers beyond the range of int are taken as the
+// nearest int, so a long row of digits is still "above 100" and never wraps around.
+std::optional<int> wholeNumber(const QString &text)
+{
+    qsizetype i = 0, n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    while (n > i && isBlank(text[n - 1]))
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    if (i == n)
+        return std::nullopt;
+    constexpr qint64 kLimit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = std::min(value * 10 + (c - u'0'), kLimit);
+    }
+    if (negative)
+        value = -value;
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString outOfRangeNotice(int largest)
+{
+    return QStringLiteral("0 부터 ") + QString::number(largest) + QStringLiteral(" 이하의 값만 들어갈수 있습니다.");
+}
+
+} // namespace
+
+int ScoreSheet::intOf(const QString &text)
+{
+    return wholeNumber(text).value_or(0);
+}
+
+QString ScoreSheet::cell(int column, int row) const
+{
+    if (row < 0 || row >= kRows)
+        return QString();
+    switch (column) {
+    case 0:
+        return QString::fromUtf8(kScoreRows[size_t(row)].criterion);
+    case 1:
+        return QString::fromUtf8(kScoreRows[size_t(row)].points);
+    case kScoreColumn:
+        if (row == 0)
+            return QStringLiteral("점수");
+        return row == kDeductionRow ? QString() : m_scores[size_t(row)];
+    default:
+        return QString();
+    }
+}
+
+bool ScoreSheet::acceptsTyping(int row)
+{
+    return row >= 0 && row < kRows && kScoreRows[size_t(row)].kind == ScoreRowKind::Score;
+}
+
+QStringList ScoreSheet::setEditText(int column, int row, const QString &text)
+{
+    if (column != kScoreColumn || row < 1 || row >= kDeductionRow)
+        return {};
+    m_scores[size_t(row)] = text;
+    return recalcScores(row);
+}
+
+QStringList ScoreSheet::recalcScores(int row)
+{
+    QStringList notices;
+    if (row < 0 || row >= kRows || kScoreRows[size_t(row)].kind != ScoreRowKind::Score)
+        return notices;
+    const int largest = kScoreRows[size_t(row)].largest;
+    const QString &text = m_scores[size_t(row)];
+    if (!text.isEmpty()) {
+        const std::optional<int> n = wholeNumber(text);
+        if (!n || *n < 0 || *n > largest) {
+            notices << outOfRangeNotice(largest);
+            return notices;
+        }
+    }
+
+    auto score = [this](int r) { return qint64(intOf(m_scores[size_t(r)])); };
+    m_scores[1] = QString::number(score(2) + score(3));
+    m_scores[4] = QString::number(score(5) + score(6) + score(7));
+    m_total = QString::number(score(1) + score(4));
+    if (m_deduction)
+        m_total = QString::number(qint64(intOf(m_total)) - kDeductionPoints);
+    if (intOf(m_total) < 0) {
+        if (m_deduction) {
+            notices << QStringLiteral("총점이 0점 미만입니다.");
+            // Unticking runs the whole recalculation again (without the deduction); the
+            // total below still ends as "0".
+            notices << setDeduction(false);
+        }
+        m_total = QStringLiteral("0");
+    }
+    return notices;
+}
+
+QStringList ScoreSheet::setDeduction(bool ticked)
+{
+    if (ticked == m_deduction)
+        return {};
+    m_deduction = ticked;
+    return recalcScores(2);
+}
+
+bool ScoreSheet::totalAcceptsKey(QChar key)
+{
+    return key >= u'0' && key <= u'9';
+}
+
+QStringList ScoreSheet::totalEdited(const QString &text)
+{
+    m_total = text;
+    const int n = intOf(text);
+    if (n < 0 || n > 100) {
+        m_total = QStringLiteral("100");
+        return {QStringLiteral("0 부터 100 점까지만 입력하실 수 있습니다.")};
+    }
+    return {};
+}
+
+QStringList ScoreSheet::load(const ScoreValues &values)
+{
+    for (int i = 0; i < 7; ++i)
+        m_scores[size_t(i + 1)] = values.p[size_t(i)];
+    return setDeduction(values.deduction);
+}
+
+ScoreValues ScoreSheet::values() const
+{
+    ScoreValues v;
+    for (int i = 0; i < 7; ++i)
+        v.p[size_t(i)] = m_scores[size_t(i + 1)];
+    v.deduction = m_deduction;
+    return v;
+}
