@@ -4,12 +4,19 @@
 #include "app/TfrmMain.h"
 
 #include "manuscript/TfmeEditor.h"
+#include "platform/DataPacket.h"
+#include "platform/MaruError.h"
+#include "records/FieldLists.h"
+#include "teacher/TfmeTeacher.h"
 #include "net/Transfer.h"
 #include "platform/ClickableImage.h"
 #include "platform/Dialogs.h"
 #include "records/LaunchFile.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -66,26 +73,88 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
 
 void TfrmMain::SetupCorrectionMode(const QStringList &fields)
 {
-    setupTeacherMode(LaunchMode::Correction, 1018, fields);
+    auto *teacher = createFrame<TfmeTeacher>(beginWorkspace(1018, 758));
+    FTeacher = teacher;
+    teacher->WriteScoreSheetTexts();
+
+    copyLaunchFields(LaunchMode::Correction, fields, *teacher);
+
+    const bool scoreSheet = teacher->FScoreSheet == QLatin1String("Y");
+    teacher->Image6->setVisible(scoreSheet);
+    teacher->btnAG->setVisible(!teacher->FDiscussionUrl.trimmed().isEmpty());
+    teacher->setReportPoint(teacher->FReportPoint);
+    teacher->ComboBox1->setEnabled(teacher->FScoreSheet == QLatin1String("N"));
+    teacher->Label13->setVisible(scoreSheet);
+    teacher->Label14->setVisible(scoreSheet);
+    txtTitle->setText(teacher->FTitle);
+    txtTitle->setEnabled(false);
+
+    if (teacher->FAnswerUrl.isEmpty()) {
+        ShowNotice(QStringLiteral("답안지가 없습니다."));
+        return;
+    }
+    loadTeacherData(*teacher, /*answerErrorsPassOver=*/true);
+    if (!teacher->FEditable)
+        teacher->MakeReadOnly();
+    teacher->BuildPages();
+    StyleCaptionPanel(QString());
+    teacher->pGridTopLeftChanged();
 }
 
 void TfrmMain::SetupReviewMode(const QStringList &fields)
 {
-    setupTeacherMode(LaunchMode::Review, 937, fields);
-}
+    auto *teacher = createFrame<TfmeTeacher>(beginWorkspace(937, 758));
+    FTeacher = teacher;
 
-// The steps of the correction and review set-ups that stand without the teacher workspace:
-// the window sized for the mode, the workspace panel, the launch fields, the title box.
-void TfrmMain::setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields)
-{
-    beginWorkspace(clientWidth, 758);
-    TeacherLaunch launch;
-    copyLaunchFields(mode, fields, launch);
-    txtTitle->setText(launch.FTitle);
+    copyLaunchFields(LaunchMode::Review, fields, *teacher);
+
+    const bool scoreSheet = teacher->FScoreSheet == QLatin1String("Y");
+    teacher->Image6->setVisible(scoreSheet);
+    teacher->btnAG->setVisible(!teacher->FDiscussionUrl.trimmed().isEmpty());
+    teacher->ComboBox1->setEnabled(false);
+    teacher->CheckBox1->setEnabled(false);
+    teacher->Label13->setVisible(scoreSheet);
+    teacher->Label14->setVisible(scoreSheet);
+    teacher->setReportPoint(teacher->FReportPoint);
+    txtTitle->setText(teacher->FTitle);
     txtTitle->setEnabled(false);
-    if (launch.FAnswerUrl.isEmpty()) {
+    teacher->WriteScoreSheetTexts();
+
+    if (teacher->FAnswerUrl.isEmpty()) {
         ShowNotice(QStringLiteral("답안지가 없습니다."));
         return;
     }
+    loadTeacherData(*teacher, /*answerErrorsPassOver=*/false);
+    teacher->BuildPages();
+    teacher->MakeViewOnly();
     StyleCaptionPanel(QString());
+    teacher->pGridTopLeftChanged();
+}
+
+// Downloads the pupil's answer and the saved correction into the teacher's workspace. In
+// correction mode answer data that cannot be read is passed over (the pages are then empty);
+// a failed download is never passed over. After a failed download the workspace is locked:
+// a save would otherwise replace the stored correction with one built on missing data.
+void TfrmMain::loadTeacherData(TfmeTeacher &teacher, bool answerErrorsPassOver)
+{
+    try {
+        const QByteArray answer = DownloadBytes(teacher.FAnswerUrl);
+        try {
+            DataPacket::read(answer, teacher.cdEditor);
+        } catch (const MaruError &) {
+            if (!answerErrorsPassOver)
+                throw;
+            teacher.cdEditor.setFields(FieldLists::answerSheet());
+        }
+        const bool correction = answerErrorsPassOver ? teacher.FLoadCorrection && !teacher.FCorrectionUrl.isEmpty()
+                                                     : !teacher.FCorrectionUrl.isEmpty();
+        if (correction) {
+            const QByteArray saved = DownloadBytes(teacher.FCorrectionUrl);
+            teacher.cdTeacher.emptyDataSet();
+            DataPacket::read(saved, teacher.cdTeacher);
+        }
+    } catch (...) {
+        teacher.MakeReadOnly();
+        throw;
+    }
 }

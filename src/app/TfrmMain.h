@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QFrame;
+class TfmeTeacher;
 class WorkspaceFrame;
 
 // The program's only top-level window. It draws its own frame: a title picture to drag,
@@ -76,7 +77,7 @@ private:
     void Image3Click();
     // Sizes the window for a mode and returns the new workspace panel.
     QWidget *beginWorkspace(int clientWidth, int clientHeight);
-    void setupTeacherMode(LaunchMode mode, int clientWidth, const QStringList &fields);
+    void loadTeacherData(TfmeTeacher &teacher, bool answerErrorsPassOver);
 
     QList<QWidget *> m_panels;
     // Resizing by the top or bottom edge only.

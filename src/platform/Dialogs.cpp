@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -41,13 +40,24 @@ bool WidgetDialogs::askYesNo(const QString &text, const QString &caption)
         == QMessageBox::Yes;
 }
 
-std::optional<QString> WidgetDialogs::editText(const QString &caption, const QString &text)
+namespace {
+WidgetDialogs::MarkTextDialog &markTextDialog()
 {
-    bool ok = false;
-    const QString result = QInputDialog::getMultiLineText(dialogParent(), caption, QString(), text, &ok);
-    if (!ok)
+    static WidgetDialogs::MarkTextDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void WidgetDialogs::setMarkTextDialog(MarkTextDialog dialog)
+{
+    markTextDialog() = std::move(dialog);
+}
+
+std::optional<Dialogs::MarkText> WidgetDialogs::editMarkText(const QString &text, const QString &point)
+{
+    if (!markTextDialog())
         return std::nullopt;
-    return result;
+    return markTextDialog()(text, point);
 }
 
 QString WidgetDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
@@ -73,10 +83,10 @@ bool RecordingDialogs::askYesNo(const QString &text, const QString &caption)
     return defaultYes;
 }
 
-std::optional<QString> RecordingDialogs::editText(const QString &caption, const QString &text)
+std::optional<Dialogs::MarkText> RecordingDialogs::editMarkText(const QString &text, const QString &point)
 {
-    shown.append({QStringLiteral("text"), caption, text});
-    return textAnswer;
+    shown.append({QStringLiteral("marktext"), point, text});
+    return markTextAnswer;
 }
 
 QString RecordingDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &)

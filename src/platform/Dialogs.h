@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Every modal question, notice, the error box and every file chooser of the program goes
@@ -9,6 +10,12 @@
 // RecordingDialogs that answers as told and never blocks.
 class Dialogs {
 public:
+    // What the mark text dialog gives back on "저장": the memo's text and the score text.
+    struct MarkText {
+        QString text;
+        QString point;
+    };
+
     virtual ~Dialogs() = default;
 
     // Information box with an OK button.
@@ -17,8 +24,8 @@ public:
     virtual void error(const QString &text) = 0;
     // Yes/No question; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &caption) = 0;
-    // A text to be edited; nothing when cancelled.
-    virtual std::optional<QString> editText(const QString &caption, const QString &text) = 0;
+    // A mark's text and score to be edited; nothing when cancelled.
+    virtual std::optional<MarkText> editMarkText(const QString &text, const QString &point) = 0;
     // File to save to; empty when cancelled.
     virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
 
@@ -33,15 +40,19 @@ public:
     void notice(const QString &text, const QString &caption) override;
     void error(const QString &text) override;
     bool askYesNo(const QString &text, const QString &caption) override;
-    std::optional<QString> editText(const QString &caption, const QString &text) override;
+    std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
+
+    // The mark text dialog belongs to the teacher's workspace, which registers it here.
+    using MarkTextDialog = std::function<std::optional<MarkText>(const QString &text, const QString &point)>;
+    static void setMarkTextDialog(MarkTextDialog dialog);
 };
 
 // For tests: records what was shown and answers from what it was told.
 class RecordingDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "notice", "error", "ask", "text", "save"
+        QString kind; // "notice", "error", "ask", "marktext", "save"
         QString caption;
         QString text;
     };
@@ -52,14 +63,16 @@ public:
     void notice(const QString &text, const QString &caption) override;
     void error(const QString &text) override;
     bool askYesNo(const QString &text, const QString &caption) override;
-    std::optional<QString> editText(const QString &caption, const QString &text) override;
+    std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
 
     QList<Shown> shown;
     // Answers handed out in order; when empty, askYesNo answers defaultYes.
     QList<bool> yesNoAnswers;
     bool defaultYes = false;
-    std::optional<QString> textAnswer;
+    // The answer of the mark text dialog (nothing: "취소"); the point asked with is recorded
+    // as the caption of its entry.
+    std::optional<MarkText> markTextAnswer;
     QString saveAnswer;
 
     QStringList errors() const;

@@ -18,6 +18,8 @@ void registerKoreanFonts()
         {"Gulim", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
         {"돋움", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
         {"바탕", {"NanumMyeongjo", "Noto Serif CJK KR", "NanumGothic"}},
+        // The thumbnail's watermark: a face with Arial's metrics.
+        {"Arial", {"Liberation Sans", "Arimo", "DejaVu Sans"}},
     };
     for (const auto &s : kTable) {
         QStringList list;

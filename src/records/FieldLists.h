@@ -37,6 +37,28 @@ inline constexpr std::array<FieldEntry, 23> kAnswerPrint{{
     {"LImage", FieldType::Graphic, 0},
 }};
 
+// The print records of the teacher's two prints (cdPrint): one grid row, text line or page
+// picture each, with the page's comment in LC / LText.
+inline constexpr std::array<FieldEntry, 25> kCorrectionPrint{{
+    {"L1", FieldType::String, 20},  {"L2", FieldType::String, 20},  {"L3", FieldType::String, 20},
+    {"L4", FieldType::String, 20},  {"L5", FieldType::String, 20},  {"L6", FieldType::String, 20},
+    {"L7", FieldType::String, 20},  {"L8", FieldType::String, 20},  {"L9", FieldType::String, 20},
+    {"L10", FieldType::String, 20}, {"L11", FieldType::String, 20}, {"L12", FieldType::String, 20},
+    {"L13", FieldType::String, 20}, {"L14", FieldType::String, 20}, {"L15", FieldType::String, 20},
+    {"L16", FieldType::String, 20}, {"L17", FieldType::String, 20}, {"L18", FieldType::String, 20},
+    {"L19", FieldType::String, 20}, {"L20", FieldType::String, 20},
+    {"L21", FieldType::Memo, 0},
+    {"LText", FieldType::Memo, 0},
+    {"LC", FieldType::Memo, 0},
+    {"LImage", FieldType::Graphic, 0},
+    {"PAGE", FieldType::String, 20},
+}};
+
+// The lines of the overall comment in the correction print (cdPrint2).
+inline constexpr std::array<FieldEntry, 1> kCommentPrint{{
+    {"L1", FieldType::String, 255},
+}};
+
 // The correction record, in stored order.
 inline constexpr std::array<FieldEntry, 26> kCorrection{{
     {"Top", FieldType::Integer, 0},
@@ -64,6 +86,8 @@ inline constexpr std::array<FieldEntry, 26> kCorrection{{
 inline QList<FieldDef> answerSheet() { return ::fromEntries(kAnswerSheet); }
 inline QList<FieldDef> answerPrint() { return ::fromEntries(kAnswerPrint); }
 inline QList<FieldDef> correction() { return ::fromEntries(kCorrection); }
+inline QList<FieldDef> correctionPrint() { return ::fromEntries(kCorrectionPrint); }
+inline QList<FieldDef> commentPrint() { return ::fromEntries(kCommentPrint); }
 
 } // namespace FieldLists
 

@@ -34,8 +34,8 @@ protected:
 };
 
 const QStringList kS001 = {"S001", "1001", "pw", "0", "KEY", "", "1", "title", "0", "0"};
-const QStringList kT001 = {"T001", "T9", "pw", "0", "KEY", "1001", "http://127.0.0.1:1/a", "", "1", "t", "90"};
-const QStringList kC001 = {"C001", "T9", "pw", "0", "KEY", "http://127.0.0.1:1/a", "", "t", "90"};
+const QStringList kT001 = {"T001", "T9", "pw", "0", "KEY", "1001", "", "", "1", "t", "90"};
+const QStringList kC001 = {"C001", "T9", "pw", "0", "KEY", "", "", "t", "90"};
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {

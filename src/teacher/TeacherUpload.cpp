@@ -1,0 +1,141 @@
+// The three buttons that end a teacher's work: the save (T002 with its thumbnail) and the two
+// prints.
+#include "teacher/TfmeTeacher.h"
+
+#include "board/TMarBoard.h"
+#include "manuscript/TfrmTemp.h"
+#include "net/Forms.h"
+#include "net/ReplyText.h"
+#include "net/Transfer.h"
+#include "platform/DataPacket.h"
+#include "platform/Dialogs.h"
+#include "platform/Fonts.h"
+#include "platform/MaruError.h"
+#include "platform/ReportPreview.h"
+#include "teacher/Thumbnail.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+
+namespace {
+
+QString memoOf(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+QImage TfmeTeacher::MakeThumbnail()
+{
+    QImage base;
+    if (FMode == 1) {
+        base = QImage(Board->BoardImage.size(), QImage::Format_RGB32);
+        base.fill(Qt::white);
+        Board->DrawToBitmap(base);
+    } else {
+        base = Image->pixmap().toImage();
+    }
+    QImage comment;
+    TfrmTemp::instance().RenderTextBlock(memoOf(Memo2), comment);
+    QImage picture = Thumbnail::compose(base, comment, Memo2->width());
+    Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
+    return picture;
+}
+
+void TfmeTeacher::UploadCorrection(const QString &submit)
+{
+    const bool boardMode = FMode == 1;
+    // The working set is never touched by an upload; the upload set goes in every case.
+    const auto emptyUploadSet = qScopeGuard([&] {
+        if (boardMode)
+            cdTeacher.emptyDataSet();
+    });
+    if (boardMode) {
+        StorePage();
+        if (cmbList->count() > 0) {
+            cmbList->setCurrentIndex(0);
+            cmbListChange();
+        }
+    }
+    const QImage thumbnail = MakeThumbnail();
+    if (boardMode)
+        CorrectionRecords::buildUploadSet(cdTemp, cdTeacher, memoOf(Memo1), m_scores.values());
+    const QByteArray jpeg = Thumbnail::encode(thumbnail);
+    cdTeacher.mergeChangeLog();
+    const QByteArray packet = DataPacket::write(cdTeacher);
+
+    FReportPoint = ComboBox1->currentText();
+    const MultipartForm form = Forms::correctionSave(
+        {FTeacherNo, FPassword, FLectureKey, FStudentNo, packet, jpeg, FReportPoint, submit});
+    const QString text = PostForm(form);
+
+    const ReplyText reply = ReplyText::parse(text);
+    // The message runs up to the first 0x03; a reply without one has none.
+    const QString message = text.contains(QChar(0x03)) ? reply.message : QString();
+    if (!reply.accepted()) {
+        // Not stored: the correction stays marked as changed, so closing still asks.
+        throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.")
+                        + (message.trimmed().isEmpty() ? QString() : QStringLiteral("\n") + message));
+    }
+    ShowNotice(message);
+    FModified = false;
+}
+
+void TfmeTeacher::FillAnswerPrint()
+{
+    Prints.FillAnswerPrint(cdEditor);
+}
+
+void TfmeTeacher::FillCorrectionPrint()
+{
+    Prints.clearCorrection();
+    if (FMode == 1) {
+        for (int i = 0; i < cmbList->count(); ++i) {
+            cmbList->setCurrentIndex(i);
+            cmbListChange();
+            QImage page;
+            Board->CopyToBitmap(page);
+            Prints.addCorrectedPage(page, memoOf(Memo2));
+        }
+    } else {
+        for (int i = 0; i < cmbList->count(); ++i) {
+            cmbList->setCurrentIndex(i);
+            cmbListChange();
+            Prints.addCorrectedPage(Image->pixmap().toImage(), QString());
+        }
+    }
+    // The overall comment line by line, broken where the hidden 680-pixel memo breaks it.
+    Memo3->setPlainText(Memo1->toPlainText());
+    Prints.setOverallCommentLines(
+        WrapTextLines(memoOf(Memo3), Memo3->font(), Memo3->width() - 2 * TfrmTemp::kMemoMargin));
+    Prints.setScores(m_scores.values(), ComboBox1->currentText());
+    Prints.showImagePages(FMode != 1);
+}
+
+void TfmeTeacher::PrintStudentAnswer()
+{
+    const bool review = FViewOnly;
+    if (review)
+        FillCorrectionPrint();
+    else
+        FillAnswerPrint();
+    const Report::BandReport &report = review ? Prints.Report2 : Prints.Report;
+    if (showReport)
+        showReport(report);
+    else
+        ReportPreview::show(report, window());
+}
+
+void TfmeTeacher::PrintCorrection()
+{
+    FillCorrectionPrint();
+    if (showReport)
+        showReport(Prints.Report2);
+    else
+        ReportPreview::show(Prints.Report2, window());
+}

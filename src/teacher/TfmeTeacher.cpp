@@ -1,0 +1,819 @@
+#include "teacher/TfmeTeacher.h"
+
+#include "board/GdiDraw.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
+#include "manuscript/TfrmTemp.h"
+#include "net/TfrmBro.h"
+#include "platform/ClickableImage.h"
+#include "platform/Cp949.h"
+#include "platform/Dialogs.h"
+#include "platform/DrawUnits.h"
+#include "platform/Fonts.h"
+#include "platform/Guard.h"
+#include "platform/Jpeg.h"
+#include "platform/MaruError.h"
+#include "records/AnswerSheet.h"
+#include "records/FieldLists.h"
+#include "teacher/Palette.h"
+#include "teacher/TScoreGrid.h"
+#include "teacher/TfrmText.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace {
+
+// Colour of the top bar, colour value 9624831.
+constexpr std::int32_t kTopBarColour = 9624831;
+constexpr int kTopHeight = 48;
+constexpr int kLeftWidth = 81;
+constexpr int kPagingHeight = 25;
+constexpr int kRightWidth = 222;
+constexpr int kBottomPanelHeight = 130;
+constexpr int kBottomBarHeight = 32;
+constexpr int kTabHeight = 20;
+constexpr int kPointWidth = 168;
+constexpr int kPageCommentLines = 55;
+
+QFrame *panel(QWidget *parent, const char *name, const QColor &colour)
+{
+    auto *p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::NoFrame);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, colour);
+    p->setPalette(pal);
+    return p;
+}
+
+ClickableImage *button(QWidget *parent, const char *name, int tag, const QString &picture)
+{
+    auto *b = new ClickableImage(parent, tag);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setPicture(picture);
+    return b;
+}
+
+QLabel *picture(QWidget *parent, const char *name, const QString &resource)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setPixmap(QPixmap(resource));
+    l->adjustSize();
+    return l;
+}
+
+QString teacherAsset(const char *name)
+{
+    return QStringLiteral(":/assets/teacher/") + QString::fromLatin1(name);
+}
+
+// The memo's text as its lines give it (lines separated by CR LF).
+QString memoOf(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+// A palette button's picture: the mark the tool draws, by the mark drawing code itself, so
+// the palette always shows what the board will draw. The selection arrow has no mark.
+QIcon toolIcon(TDrawTool tool)
+{
+    QImage image(21, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    if (tool == TDrawTool::dtSelect) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        const QPolygon arrow({QPoint(6, 2), QPoint(6, 17), QPoint(10, 13), QPoint(13, 19), QPoint(15, 18),
+                              QPoint(12, 12), QPoint(17, 12)});
+        p.drawPolygon(arrow);
+    } else {
+        TBoardItem item;
+        item.SetDrawTool(tool);
+        item.SetBounds(2, 3, 19, 18);
+        if (tool == TDrawTool::dtText)
+            item.SetText(QStringLiteral("가"));
+        else if (tool == TDrawTool::dtNumber)
+            item.SetText(QStringLiteral("1"));
+        item.Draw(p);
+    }
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+qint32 tickCount()
+{
+    // The system's millisecond tick counter, as a 32-bit value that wraps.
+    QElapsedTimer timer;
+    timer.start();
+    return static_cast<qint32>(static_cast<quint32>(timer.msecsSinceReference()));
+}
+
+} // namespace
+
+TfmeTeacher::TfmeTeacher(QWidget *parent)
+    : WorkspaceFrame(parent)
+    , cdEditor(FieldLists::answerSheet())
+    , cdTempEditor(FieldLists::answerSheet())
+    , cdTeacher(CorrectionRecords::newSet())
+    , cdTemp(CorrectionRecords::newSet())
+{
+    setObjectName(QStringLiteral("fmeTeacher"));
+    resize(737, 508);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFont(gulimCheFont(12));
+    // The dialog that edits a mark's text opens through the Dialogs seam.
+    WidgetDialogs::setMarkTextDialog(&TfrmText::Execute);
+
+    // Top bar.
+    pnlTop = panel(this, "pnlTop", fromColorValue(kTopBarColour));
+    btn1 = button(pnlTop, "btn1", TagBoard, teacherAsset("btn_board.svg"));
+    btn1->move(16, 6);
+    btn2 = button(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.svg"));
+    btn2->move(100, 6);
+    btn2->hide();
+    btnAG = button(pnlTop, "btnAG", TagDiscussion, QStringLiteral(":/assets/editor/btn_discussion.svg"));
+    btnAG->move(100, 6);
+    btnAG->hide();
+    Label13 = new QLabel(QStringLiteral("[주의]"), pnlTop);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label13->setFont(gulimCheFont(13));
+    QPalette red = Label13->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label13->setPalette(red);
+    Label13->move(16, 30);
+    Label13->adjustSize();
+    Label13->hide();
+    Label14 = new QLabel(
+        QStringLiteral("감상문의 분량이 제시한 규정(1,500자 +- 150자)을 충족하지 못할 경우 감점(20점)합니다."), pnlTop);
+    Label14->setObjectName(QStringLiteral("Label14"));
+    Label14->setFont(gulimCheFont(13));
+    Label14->move(60, 30);
+    Label14->adjustSize();
+    Label14->hide();
+
+    // Tool palette.
+    pnlLeft = panel(this, "pnlLeft", Qt::white);
+    auto *paletteBack = picture(pnlLeft, "imgPalette", teacherAsset("palette_bg.svg"));
+    paletteBack->move(0, 0);
+    buildPalette();
+
+    // Paging.
+    Panel2 = panel(this, "Panel2", Qt::white);
+    cmbList = new QComboBox(Panel2);
+    cmbList->setObjectName(QStringLiteral("cmbList"));
+    cmbList->setEditable(false);
+    cmbList->setGeometry(4, 2, 110, 21);
+    Label5 = new QLabel(Panel2);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->move(124, 5);
+    Image3 = button(Panel2, "Image3", 1, teacherAsset("btn_add.svg"));
+    Image3->move(124, 2);
+    Image3->hide();
+    Image4 = button(Panel2, "Image4", 2, teacherAsset("btn_delete.svg"));
+    Image4->move(172, 2);
+    Image4->hide();
+
+    // The page with its marks.
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setFocusPolicy(Qt::StrongFocus);
+    scrollContent = new QWidget;
+    scrollContent->setObjectName(QStringLiteral("ScrollContent"));
+    Board = new TMarBoard(scrollContent);
+    Board->setObjectName(QStringLiteral("Board"));
+    Board->setFocusPolicy(Qt::StrongFocus);
+    Image = new QLabel(scrollContent);
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->hide();
+    ScrollBox1->setWidget(scrollContent);
+    ScrollBox1->viewport()->installEventFilter(this);
+    Image->installEventFilter(this);
+
+    // Comment of the page shown.
+    pnlRight = panel(this, "pnlRight", Qt::white);
+    commentHeader = picture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.svg"));
+    Memo2 = new QPlainTextEdit(pnlRight);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setFont(gulimCheFont(12));
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->installEventFilter(this);
+
+    // Overall comment and scores.
+    Panel3 = panel(this, "Panel3", Qt::white);
+    Image8 = button(Panel3, "Image8", 0, teacherAsset("tab_overall_on.svg"));
+    Image6 = button(Panel3, "Image6", 0, teacherAsset("tab_score_off.svg"));
+    Image6->hide();
+    tabRule = new QFrame(Panel3);
+    tabRule->setObjectName(QStringLiteral("tabRule"));
+    tabRule->setFrameShape(QFrame::HLine);
+    tabRule->setStyleSheet(QStringLiteral("color: #601540;"));
+    Panel4 = panel(Panel3, "Panel4", Qt::white);
+    Memo1 = new QPlainTextEdit(Panel4);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(gulimCheFont(13));
+    Memo1->installEventFilter(this);
+    pGrid = new TScoreGrid(Panel4);
+    pGrid->setSheet(&m_scores);
+    pGrid->hide();
+    CheckBox1 = new QCheckBox(Panel4);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->hide();
+    pointHeader = picture(Panel3, "imgPointHeader", teacherAsset("header_point.svg"));
+    ComboBox1 = new QComboBox(Panel3);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    QFont pointFont = gulimCheFont(123, true);
+    ComboBox1->setFont(pointFont);
+    ComboBox1->lineEdit()->setFont(pointFont);
+    ComboBox1->lineEdit()->installEventFilter(this);
+    ComboBox1->setEnabled(false);
+
+    // Save and print.
+    pnlBottom = panel(this, "pnlBottom", fromColorValue(15724527));
+    btnSave = button(pnlBottom, "btnSave", TagSave, QStringLiteral(":/assets/editor/btn_save.svg"));
+    Image7 = button(pnlBottom, "Image7", TagPrintAnswer, teacherAsset("btn_print_answer.svg"));
+    Image2 = button(pnlBottom, "Image2", TagPrintCorrection, teacherAsset("btn_print_correction.svg"));
+    btnCancel = button(pnlBottom, "btnCancel", TagPrintCorrection, QStringLiteral(":/assets/editor/btn_cancel.svg"));
+    btnCancel->hide();
+
+    // The hidden memo the correction print wraps the overall comment with.
+    Memo3 = new QPlainTextEdit(this);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    Memo3->setFont(gulimCheFont(13));
+    Memo3->setGeometry(0, 0, 680, 100);
+    Memo3->hide();
+
+    for (ClickableImage *b : {btn1, btn2, btnAG, btnSave, btnCancel, Image2, Image7})
+        connect(b, &ClickableImage::clicked, this, [this](ClickableImage *sender) {
+            guarded([&] { btnClick(sender->Tag); });
+        });
+    connect(Image8, &ClickableImage::clicked, this, [this] { guarded([&] { Image8Click(); }); });
+    connect(Image6, &ClickableImage::clicked, this, [this] { guarded([&] { Image6Click(); }); });
+    connect(cmbList, &QComboBox::activated, this, [this] { guarded([&] { cmbListChange(); }); });
+
+    Board->OnItemAdd = [this](QObject *, TBoardItem *item) { guarded([&] { BoardItemAdd(item); }); };
+    Board->OnItemMoveSized = [this](QObject *, TBoardItem *) { BoardItemMoveSized(); };
+    Board->OnDblClick = [this](QObject *) { guarded([&] { EditMarkText(); }); };
+    Board->OnKeyDown = [this](QObject *, int &key, TShiftState) { guarded([&] { BoardKeyDown(key); }); };
+    Board->OnMouseDown = [this](QObject *, Qt::MouseButton, TShiftState, int, int) { BoardMouseDown(); };
+
+    connect(pGrid, &TScoreGrid::editTextChanged, this, [this](int column, int row, const QString &text) {
+        guarded([&] {
+            const QStringList notices = m_scores.setEditText(column, row, text);
+            setModified();
+            showScores();
+            for (const QString &n : notices)
+                ShowNotice(n);
+        });
+    });
+    connect(pGrid, &TScoreGrid::topLeftChanged, this, [this] { pGridTopLeftChanged(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] {
+        guarded([&] {
+            setModified();
+            CheckBox1Click();
+        });
+    });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        guarded([&] {
+            setModified();
+            const QStringList notices = m_scores.totalEdited(text);
+            for (const QString &n : notices)
+                ShowNotice(n);
+            showScores();
+        });
+    });
+
+    layoutControls();
+}
+
+TfmeTeacher::~TfmeTeacher() = default;
+
+void TfmeTeacher::buildPalette()
+{
+    paletteGroup = new QButtonGroup(this);
+    paletteGroup->setExclusive(true);
+    for (const PaletteButton &b : kPalette) {
+        auto *tb = new QToolButton(pnlLeft);
+        tb->setObjectName(QString::fromLatin1(b.name));
+        tb->setCheckable(true);
+        tb->setAutoRaise(true);
+        tb->setFocusPolicy(Qt::NoFocus);
+        tb->setGeometry(kPaletteColumnLeft[size_t(b.column - 1)], kPaletteRowTop[size_t(b.row - 1)],
+                        kPaletteButtonSize, kPaletteButtonSize);
+        tb->setIcon(toolIcon(b.tool));
+        tb->setIconSize(QSize(21, 21));
+        if (const char *hint = drawToolInfo(b.tool).hint)
+            tb->setToolTip(QString::fromUtf8(hint));
+        tb->setProperty("Tag", toOrdinal(b.tool));
+        paletteGroup->addButton(tb, toOrdinal(b.tool));
+        toolButtons.append(tb);
+        const TDrawTool tool = b.tool;
+        connect(tb, &QToolButton::clicked, this, [this, tool] { guarded([&] { SpeedButton1Click(tool); }); });
+        if (b.tool == TDrawTool::dtSelect)
+            btnCursor = tb;
+    }
+}
+
+void TfmeTeacher::resizeEvent(QResizeEvent *)
+{
+    layoutControls();
+}
+
+void TfmeTeacher::layoutControls()
+{
+    const int w = width();
+    const int h = height();
+    pnlTop->setGeometry(0, 0, w, kTopHeight);
+    pnlBottom->setGeometry(0, h - kBottomBarHeight, w, kBottomBarHeight);
+    const int bottomTop = h - kBottomBarHeight - kBottomPanelHeight;
+    Panel3->setGeometry(0, bottomTop, w, kBottomPanelHeight);
+    const int middle = qMax(0, bottomTop - kTopHeight);
+    const bool board = FMode != 2;
+    const int left = pnlLeft->isVisibleTo(this) ? kLeftWidth : 0;
+    const int right = pnlRight->isVisibleTo(this) ? kRightWidth : 0;
+    pnlLeft->setGeometry(0, kTopHeight, kLeftWidth, middle);
+    pnlRight->setGeometry(w - kRightWidth, kTopHeight, kRightWidth, middle);
+    Panel2->setGeometry(left, kTopHeight, w - left - right, kPagingHeight);
+    ScrollBox1->setGeometry(left, kTopHeight + kPagingHeight, w - left - right, qMax(0, middle - kPagingHeight));
+    Q_UNUSED(board);
+
+    commentHeader->move(0, 0);
+    Memo2->setGeometry(0, commentHeader->height(), kRightWidth, qMax(0, middle - commentHeader->height()));
+
+    // Bottom panel: tabs over the comment or the sheet on the left, the point box on the right.
+    const int contentWidth = w - kPointWidth;
+    Image8->move(4, 0);
+    Image6->move(4 + Image8->width() + 2, 0);
+    tabRule->setGeometry(0, kTabHeight - 1, contentWidth, 2);
+    Panel4->setGeometry(0, kTabHeight + 1, contentWidth, kBottomPanelHeight - kTabHeight - 1);
+    Memo1->setGeometry(0, 0, Panel4->width(), Panel4->height());
+    pGrid->setGeometry(0, 0, Panel4->width(), Panel4->height());
+    CheckBox1->resize(CheckBox1->sizeHint());
+    pointHeader->move(contentWidth, 0);
+    ComboBox1->setGeometry(contentWidth, pointHeader->height(), kPointWidth,
+                           kBottomPanelHeight - pointHeader->height());
+    pGridTopLeftChanged();
+
+    btnSave->move(w / 2 - 110, 6);
+    Image7->move(w / 2 - 36, 6);
+    Image2->move(w / 2 + 38, 6);
+    btnCancel->move(w / 2 + 112, 6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+void TfmeTeacher::BuildPages()
+{
+    FShownPage = -1;
+    cdEditor.first();
+    cdTemp.emptyDataSet();
+    // The page material: one record per grid row, page line (the blank page wrapped as the
+    // renderer's text box wraps it) or scanned page. No answer record counts as kind 0.
+    TfrmTemp &renderer = TfrmTemp::instance();
+    cdTempEditor = AnswerSheet::rowForm(cdEditor, [&renderer](const QString &text) {
+        return renderer.memTempLines(text);
+    });
+
+    if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
+        if (summary->overallComment)
+            Memo1->setPlainText(*summary->overallComment);
+        const QStringList notices = m_scores.load(summary->scores);
+        showScores();
+        for (const QString &n : notices)
+            ShowNotice(n);
+    }
+
+    Board->SetDrawTool(TDrawTool::dtNone);
+    Board->RedrawBoard();
+
+    if (CorrectionRecords::beginsWithImagePage(cdTeacher)) {
+        // A correction of image pages: shown as its pictures; its records stay as they came.
+        EnterMode(2);
+    } else {
+        EnterMode(1);
+        cdTeacher.emptyDataSet();
+    }
+}
+
+QStringList TfmeTeacher::pageList() const
+{
+    QStringList entries;
+    for (int i = 0; i < cmbList->count(); ++i)
+        entries << cmbList->itemText(i);
+    return entries;
+}
+
+void TfmeTeacher::EnterMode(int m)
+{
+    if (m != 1)
+        m = 2;
+    Image->move(0, 0);
+    pnlLeft->setVisible(m == 1 && !FViewOnly);
+    pnlRight->setVisible(m == 1);
+    Memo1->setVisible(m == 1 && !pGrid->isVisible());
+    tabRule->setVisible(m == 1);
+    Board->SetDrawTool(TDrawTool::dtSelect);
+    btnCursor->setChecked(true);
+    Board->setVisible(m == 1);
+    Image->setVisible(m == 2);
+    // Pages of image pages are only shown here: no way to add or delete them.
+    Image3->setVisible(false);
+    Image4->setVisible(false);
+    FMode = m;
+
+    cmbList->clear();
+    if (m == 1) {
+        cdTempEditor.first();
+        const int kind = AnswerSheet::sheetKind(cdTempEditor);
+        const int count = pageListCount(kind, cdTempEditor.recordCount());
+        for (int n = 1; n <= count; ++n)
+            cmbList->addItem(QStringLiteral("PAGE") + QString::number(n));
+    } else {
+        for (int n = 1; n <= cdTeacher.recordCount(); ++n)
+            cmbList->addItem(QStringLiteral("PAGE ") + QString::number(n));
+    }
+    if (cmbList->count() > 0) {
+        cmbList->setCurrentIndex(0);
+        cmbListChange();
+    }
+    Label5->setText(QStringLiteral("총 ") + QString::number(cmbList->count()) + QStringLiteral("페이지 입니다."));
+    Label5->adjustSize();
+    Label5->setVisible(m == 1);
+    layoutControls();
+}
+
+void TfmeTeacher::cmbListChange()
+{
+    const int index = cmbList->currentIndex();
+    if (index < 0)
+        return;
+    if (FMode == 1) {
+        StorePage();
+        RestorePage();
+        FShownPage = index;
+    } else {
+        showImagePage(index);
+    }
+}
+
+void TfmeTeacher::StorePage()
+{
+    if (FShownPage < 0)
+        return;
+    QList<MarkRecord> marks;
+    const TBoardItems &items = Board->Items();
+    for (int i = 0; i < items.Count(); ++i)
+        marks.append(CorrectionRecords::markOf(*items.Item(i)));
+    CorrectionRecords::storePage(cdTemp, FShownPage, marks, memoOf(Memo2));
+}
+
+void TfmeTeacher::RestorePage()
+{
+    const int n = cmbList->currentIndex() + 1;
+    const PageRecords page = CorrectionRecords::restorePage(cdTemp, n);
+
+    TfrmTemp::instance().RenderAnswerPage(cdTempEditor, Board->Background, n);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    Board->move(0, 0);
+    Board->resize(Board->Background.size());
+    scrollContent->resize(Board->Background.size());
+
+    {
+        // The marks of the page come back without the add event (no tool change, no key).
+        m_restoring = true;
+        const auto reattach = qScopeGuard([this] { m_restoring = false; });
+        Board->Items().Clear();
+        Memo2->clear();
+        for (const MarkRecord &mark : page.marks)
+            if (auto item = CorrectionRecords::itemOf(mark))
+                Board->Items().Add(std::move(item));
+        if (!page.comment.isEmpty())
+            Memo2->setPlainText(page.comment);
+    }
+    Board->RedrawBoard();
+}
+
+void TfmeTeacher::showImagePage(int index)
+{
+    const int image = cdTeacher.fieldNo(u"Image");
+    cdTeacher.moveTo(index);
+    const QImage picture = Jpeg::decode(cdTeacher.field(image).asBytes());
+    Image->setPixmap(QPixmap::fromImage(picture));
+    Image->adjustSize();
+    scrollContent->resize(Image->size());
+}
+
+// ---------------------------------------------------------------------------------------
+// Buttons
+
+void TfmeTeacher::btnClick(int tag)
+{
+    switch (tag) {
+    case TagBoard:
+        EnterMode(1);
+        break;
+    case TagDiscussion:
+        ShowDiscussion(FDiscussionUrl);
+        break;
+    case TagPrintAnswer:
+        PrintStudentAnswer();
+        break;
+    case TagSave:
+        UploadCorrection(QStringLiteral("N"));
+        break;
+    case TagSubmit:
+        UploadCorrection(QStringLiteral("Y"));
+        break;
+    case TagPrintCorrection:
+        PrintCorrection();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmeTeacher::SpeedButton1Click(TDrawTool tool)
+{
+    Board->SetDrawTool(tool);
+    if (QAbstractButton *b = paletteGroup->button(toOrdinal(tool)))
+        b->setChecked(true);
+    setModified();
+}
+
+// ---------------------------------------------------------------------------------------
+// Board events
+
+void TfmeTeacher::BoardItemAdd(TBoardItem *item)
+{
+    if (m_restoring)
+        return;
+    btnCursor->setChecked(true);
+    SpeedButton1Click(TDrawTool::dtSelect);
+    if (item->GetDrawTool() == TDrawTool::dtNumber) {
+        if (Memo2->toPlainText().isEmpty()) {
+            Memo2->setPlainText(item->Text());
+            QTextCursor c = Memo2->textCursor();
+            c.setPosition(qMin(2, int(item->Text().size())));
+            Memo2->setTextCursor(c);
+        } else {
+            QStringList lines = AnswerSheet::splitLines(memoOf(Memo2));
+            lines.append(item->Text());
+            Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+            Memo2->moveCursor(QTextCursor::End);
+        }
+        Memo2->setFocus(Qt::OtherFocusReason);
+    }
+    item->Key = tickCount();
+}
+
+void TfmeTeacher::BoardItemMoveSized()
+{
+    setModified();
+}
+
+void TfmeTeacher::EditMarkText()
+{
+    if (Board->ViewOnly || Board->Selected() < 0)
+        return;
+    TBoardItem *item = Board->Items().Item(Board->Selected());
+    const auto answer = Dialogs::current().editMarkText(item->Text(), item->ReportPoint());
+    if (!answer)
+        return;
+    const QString text = CorrectionRecords::memoText(answer->text);
+    item->SetText(text);
+    item->SetReportPoint(answer->point);
+    const TDrawTool kind = item->GetDrawTool();
+    if ((kind == TDrawTool::dtText || kind == TDrawTool::dtNumber) && !text.isEmpty()) {
+        // Sized to the text: the longest line (in bytes; the first of equally long lines),
+        // measured with the font the mark is drawn with.
+        const QStringList lines = AnswerSheet::splitLines(text);
+        QString longest;
+        qsizetype longestBytes = -1;
+        for (const QString &line : lines) {
+            const qsizetype bytes = Cp949::byteLength(line);
+            if (bytes > longestBytes) {
+                longest = line;
+                longestBytes = bytes;
+            }
+        }
+        const QFontMetrics metrics(gdi::font(QStringLiteral("굴림체"), 10));
+        const int right = item->Left() + metrics.horizontalAdvance(longest) + 4;
+        const int bottom = item->Top() + metrics.height() * int(lines.size()) + 4;
+        item->SetBounds(item->Left(), item->Top(), right, bottom);
+    }
+    setModified();
+    Board->RedrawBoard();
+}
+
+void TfmeTeacher::BoardKeyDown(int &key)
+{
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageUp:
+        bar->setValue(bar->value() - bar->pageStep());
+        break;
+    case Qt::Key_PageDown:
+        bar->setValue(bar->value() + bar->pageStep());
+        break;
+    case Qt::Key_Delete:
+        if (!Board->ViewOnly && Board->Selected() >= 0) {
+            Board->Items().Delete(Board->Selected());
+            setModified();
+            key = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmeTeacher::BoardMouseDown()
+{
+    // The board takes the focus without letting the view jump.
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    const int top = bar->value();
+    Board->setFocus(Qt::MouseFocusReason);
+    bar->setValue(top);
+}
+
+// ---------------------------------------------------------------------------------------
+// Comments
+
+int TfmeTeacher::memoLineCount(const QString &text)
+{
+    return int(AnswerSheet::splitLines(text).size());
+}
+
+bool TfmeTeacher::Memo2KeyPress(QObject *memo, const QString &, bool backspace)
+{
+    if (memo == Memo2 && !backspace && memoLineCount(memoOf(Memo2)) > kPageCommentLines) {
+        ShowNotice(QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
+        return false;
+    }
+    setModified();
+    return true;
+}
+
+bool TfmeTeacher::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == Memo1 || watched == Memo2) {
+        if (type == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            const bool backspace = ke->key() == Qt::Key_Backspace;
+            const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+            // Only keys that type something count (as a key press of the memo does).
+            if (!ke->text().isEmpty() || backspace || enter) {
+                if (static_cast<QPlainTextEdit *>(watched)->isReadOnly())
+                    return false;
+                return !Memo2KeyPress(watched, ke->text(), backspace);
+            }
+        } else if (type == QEvent::InputMethod) {
+            auto *ie = static_cast<QInputMethodEvent *>(event);
+            if (!ie->commitString().isEmpty() && !static_cast<QPlainTextEdit *>(watched)->isReadOnly())
+                return !Memo2KeyPress(watched, ie->commitString(), false);
+        }
+        return false;
+    }
+    if (watched == ComboBox1->lineEdit() && type == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const QString typed = ke->text();
+        if (!typed.isEmpty() && !ScoreSheet::totalAcceptsKey(typed.at(0)))
+            return true; // only digits reach the point box, Backspace not even
+        return false;
+    }
+    if (watched == ScrollBox1->viewport() && type == QEvent::Wheel) {
+        // One line per turn of the wheel, up for a forward turn.
+        auto *we = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = ScrollBox1->verticalScrollBar();
+        const int delta = we->angleDelta().y();
+        if (delta != 0)
+            bar->setValue(bar->value() + (delta > 0 ? -bar->singleStep() : bar->singleStep()));
+        return true;
+    }
+    if (watched == Image && type == QEvent::MouseButtonPress) {
+        ScrollBox1->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    return WorkspaceFrame::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Locking
+
+void TfmeTeacher::MakeReadOnly()
+{
+    btnSave->hide();
+    Image7->hide();
+    Image3->hide();
+    Image4->hide();
+    btnCancel->setEnabled(false);
+    Board->SetDrawTool(TDrawTool::dtNone);
+    Memo1->setReadOnly(true);
+    Memo2->setReadOnly(true);
+    Board->ViewOnly = true;
+    ComboBox1->setEnabled(false);
+    for (QToolButton *b : toolButtons)
+        b->setEnabled(false);
+    pGrid->setEditable(false);
+    FReadOnly = true;
+    FModified = false;
+}
+
+void TfmeTeacher::MakeViewOnly()
+{
+    btn1->hide();
+    pnlLeft->hide();
+    MakeReadOnly();
+    FViewOnly = true;
+    layoutControls();
+}
+
+// ---------------------------------------------------------------------------------------
+// Scoring sheet
+
+void TfmeTeacher::WriteScoreSheetTexts()
+{
+    // The fixed texts come from the sheet's one table; the score column starts empty.
+    pGrid->sheetChanged();
+}
+
+void TfmeTeacher::showScores()
+{
+    pGrid->sheetChanged();
+    if (CheckBox1->isChecked() != m_scores.deduction())
+        CheckBox1->setChecked(m_scores.deduction());
+    if (ComboBox1->currentText() != m_scores.total())
+        ComboBox1->setEditText(m_scores.total());
+}
+
+void TfmeTeacher::setReportPoint(const QString &point)
+{
+    m_scores.setTotal(point);
+    showScores();
+}
+
+void TfmeTeacher::CheckBox1Click()
+{
+    const QStringList notices = m_scores.setDeduction(CheckBox1->isChecked());
+    showScores();
+    for (const QString &n : notices)
+        ShowNotice(n);
+}
+
+void TfmeTeacher::pGridTopLeftChanged()
+{
+    const QRect cell = pGrid->cellRect(ScoreSheet::kScoreColumn, ScoreSheet::kDeductionRow);
+    const int left = TScoreGrid::kColumnWidths[0] + TScoreGrid::kColumnWidths[1];
+    if (cell.top() > 0)
+        CheckBox1->move(left, cell.top() + pGrid->y());
+    else
+        CheckBox1->move(left, 500);
+}
+
+void TfmeTeacher::Image8Click()
+{
+    Image8->setPicture(teacherAsset("tab_overall_on.svg"));
+    Image6->setPicture(teacherAsset("tab_score_off.svg"));
+    Memo1->show();
+    pGrid->hide();
+    CheckBox1->hide();
+}
+
+void TfmeTeacher::Image6Click()
+{
+    Image8->setPicture(teacherAsset("tab_overall_off.svg"));
+    Image6->setPicture(teacherAsset("tab_score_on.svg"));
+    Memo1->hide();
+    pGrid->show();
+    CheckBox1->show();
+    CheckBox1->raise();
+    pGridTopLeftChanged();
+}

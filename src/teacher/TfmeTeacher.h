@@ -1,0 +1,176 @@
+#pragma once
+
+#include "board/TDrawTool.h"
+#include "platform/RecordSet.h"
+#include "platform/WorkspaceFrame.h"
+#include "records/LaunchFile.h"
+#include "teacher/CorrectionPrints.h"
+#include "teacher/CorrectionRecords.h"
+#include "teacher/ScoreSheet.h"
+
+#include <QImage>
+#include <QList>
+
+#include <functional>
+
+class ClickableImage;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+class TBoardItem;
+class TMarBoard;
+class TScoreGrid;
+
+// The teacher's workspace: the pupil's answer page by page as the background of the
+// correction board, a palette of proofreading-mark tools, a comment for each page and an
+// overall comment, the scoring sheet, and the buttons that save and print the correction.
+// Every mark and comment lives in the working set of correction records (cdTemp); the board
+// shows one page of it at a time.
+class TfmeTeacher : public WorkspaceFrame, public TeacherLaunch {
+    Q_OBJECT
+public:
+    // Tags of the clickable pictures (btnClick).
+    enum Tag {
+        TagBoard = 1,      // btn1: board mode
+        TagDiscussion = 2, // btnAG (and the hidden btn2)
+        TagPrintAnswer = 3,
+        TagSave = 4,
+        TagSubmit = 5,     // no control carries it
+        TagPrintCorrection = 6,
+    };
+
+    explicit TfmeTeacher(QWidget *parent = nullptr);
+    ~TfmeTeacher() override;
+
+    // The launch members (FTeacherNo … FScoreSheet) come from TeacherLaunch.
+
+    int FMode = 0;         // 0 before a mode, 1 board mode, 2 image pages
+    int FShownPage = -1;   // 0-based page whose marks are on the board; -1 none
+    bool FModified = false;
+    bool FViewOnly = false;
+    bool FReadOnly = false;
+
+    // --- what the mode set-ups call ---------------------------------------------------------
+    void MakeReadOnly();
+    void MakeViewOnly();
+    // Builds the page material from the answer (cdEditor), takes the downloaded correction
+    // over (cdTeacher) and shows page 1.
+    void BuildPages();
+    // Writes the fixed texts of the scoring sheet (both set-ups do it when the workspace opens).
+    void WriteScoreSheetTexts();
+    // Places the deduction box beside row 8 of the scoring grid (its scroll handler).
+    void pGridTopLeftChanged();
+
+    // --- the click handler and the actions it dispatches ---------------------------------
+    void btnClick(int tag);
+    void EnterMode(int m);
+    void cmbListChange();
+    void StorePage();
+    void RestorePage();
+    void SpeedButton1Click(TDrawTool tool);
+    void EditMarkText();
+    // Saves (submit "N") or submits ("Y") the whole correction to the server.
+    void UploadCorrection(const QString &submit);
+    void PrintStudentAnswer();
+    void PrintCorrection();
+    // The print data of the two prints.
+    void FillAnswerPrint();
+    void FillCorrectionPrint();
+    // The thumbnail of the page on the board and the page comment, watermarked.
+    QImage MakeThumbnail();
+
+    // --- the scoring sheet --------------------------------------------------------------------
+    ScoreSheet &scores() { return m_scores; }
+    void CheckBox1Click();
+    void Image6Click();
+    void Image8Click();
+    // Shows the sheet's state in the grid, the box and the point box.
+    void showScores();
+    // The point box's text as the launch file gives it.
+    void setReportPoint(const QString &point);
+
+    // --- WorkspaceFrame -------------------------------------------------------------------
+    bool isModified() const override { return FModified; }
+    // A locked workspace has no save button, so closing never saves it.
+    bool canSave() const override { return !FViewOnly && !FReadOnly; }
+    void saveFromClose() override { btnClick(TagSave); }
+
+    // The page list's entries and the page comment memo's line count, as a memo counts them.
+    QStringList pageList() const;
+    static int memoLineCount(const QString &text);
+
+    // --- controls, named as the layout names them ------------------------------------------
+    QFrame *pnlTop;
+    ClickableImage *btn1;
+    ClickableImage *btn2;
+    ClickableImage *btnAG;
+    QLabel *Label13;
+    QLabel *Label14;
+    QFrame *pnlLeft;
+    QButtonGroup *paletteGroup;
+    QList<QToolButton *> toolButtons; // in palette table order
+    QToolButton *btnCursor;
+    QFrame *Panel2;
+    QComboBox *cmbList;
+    QLabel *Label5;
+    ClickableImage *Image3;
+    ClickableImage *Image4;
+    QScrollArea *ScrollBox1;
+    QWidget *scrollContent;
+    TMarBoard *Board;
+    QLabel *Image;
+    QFrame *pnlRight;
+    QLabel *commentHeader;
+    QPlainTextEdit *Memo2;
+    QFrame *Panel3;
+    ClickableImage *Image8;
+    ClickableImage *Image6;
+    QFrame *tabRule;
+    QFrame *Panel4;
+    QPlainTextEdit *Memo1;
+    TScoreGrid *pGrid;
+    QCheckBox *CheckBox1;
+    QLabel *pointHeader;
+    QComboBox *ComboBox1;
+    QFrame *pnlBottom;
+    ClickableImage *btnSave;
+    ClickableImage *Image7;
+    ClickableImage *Image2;
+    ClickableImage *btnCancel;
+    // The hidden memo (680 wide) that wraps the overall comment for the correction print.
+    QPlainTextEdit *Memo3;
+
+    // --- record sets -----------------------------------------------------------------------
+    RecordSet cdEditor;     // the pupil's answer (answer sheet record)
+    RecordSet cdTempEditor; // the page material: the answer in row form
+    RecordSet cdTeacher;    // the downloaded correction; the upload set during an upload
+    RecordSet cdTemp;       // the working set
+    // cdPrint, cdPrint2 and the reports Report (the answer) and Report2 (the correction).
+    CorrectionPrints Prints;
+
+    // Where the prints go; the preview window when unset (tests look at the report instead).
+    std::function<void(const Report::BandReport &)> showReport;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPalette();
+    void layoutControls();
+    void BoardItemAdd(TBoardItem *item);
+    void BoardItemMoveSized();
+    void BoardKeyDown(int &key);
+    void BoardMouseDown();
+    bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
+    void showImagePage(int index);
+    void setModified() { if (!FReadOnly) FModified = true; }
+
+    ScoreSheet m_scores;
+    bool m_restoring = false;
+};
