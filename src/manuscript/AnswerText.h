@@ -33,6 +33,10 @@ QPoint cursorAfterText(const ManuscriptGrid &grid);
 // never taken for a key.
 QString nextLectureKey(const QString &reply, const QString &currentKey);
 
+// Whether two grids hold the same texts in the same cells (columns 1 … 21); rows one of them
+// lacks count as empty, so rows added below the text change nothing.
+bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b);
+
 // Elapsed seconds as "HH:MM:SS".
 QString formatElapsed(qint64 seconds);
 

@@ -182,7 +182,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     connect(edt, &TMarEdit::gridEdited, this, [this] {
         grid->gridChanged();
         placeEditor();
-        contentEdited();
+        gridEdited();
     });
     // Pressing selects the pressed cell; the selection stays put while the button is held.
     connect(grid, &ManuscriptGridView::cellPressed, this, [this](int col, int row) {
@@ -260,7 +260,7 @@ void TfmeEditor::clickTag(int tag)
         setInx(tag);
         break;
     case TagSave:
-        SaveAnswer();
+        saveFromClose();
         break;
     case TagCancel:
         cdEditor.copyFrom(cdTemp);
@@ -328,6 +328,7 @@ void TfmeEditor::ShowAnswer()
         gridSelectCell(cursor.x(), cursor.y());
     m_laying = false;
     FModified = false;
+    m_unchangedCells = m_cells;
     refreshCount();
 }
 
@@ -475,29 +476,38 @@ void TfmeEditor::edtMouseWheel(int angleDelta)
 void TfmeEditor::edtKeyUp()
 {
     refreshCount();
-    if (!Timer->isActive()) {
-        FStartTime = QDateTime::currentDateTime();
-        if (!FReadOnly)
-            Timer->start();
-    }
 }
 
 void TfmeEditor::TimerTimer()
 {
     lblTime->setText(AnswerText::formatElapsed(FStartTime.secsTo(QDateTime::currentDateTime())));
     lblTime->adjustSize();
-    FModified = true;
+}
+
+void TfmeEditor::gridEdited()
+{
+    // The cell editor reports every key and every move; only a change of what stands in the
+    // cells, or a syllable being composed, is an edit.
+    if (m_laying || FReadOnly)
+        return;
+    const bool composing = edt->logic().composing();
+    if (!composing && AnswerText::sameCells(m_cells, m_unchangedCells))
+        return;
+    m_unchangedCells = m_cells;
+    contentEdited();
 }
 
 void TfmeEditor::contentEdited()
 {
     if (m_laying || FReadOnly)
         return;
-    // What the pupil changed is unsaved at once, not only from the clock's next tick: a
-    // close within that second still asks.
+    // What the pupil changed is unsaved at once: a close straight after it still asks.
     FModified = true;
-    // An input method's syllables arrive without key releases: the clock starts all the same.
-    edtKeyUp();
+    refreshCount();
+    if (!Timer->isActive()) {
+        FStartTime = QDateTime::currentDateTime();
+        Timer->start();
+    }
 }
 
 bool TfmeEditor::eventFilter(QObject *watched, QEvent *event)
