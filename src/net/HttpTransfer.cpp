@@ -2,7 +2,7 @@
 
 #include "MaruError.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QIODevice>
@@ -60,7 +60,9 @@ private:
     bool m_read = false;
 };
 
-// Ignores user input for every window but one while it exists.
+// Ignores user input for every window but the open one while it exists. A modal window shown
+// meanwhile (a box of another action, in a loop of its own) keeps its input: it could not be
+// closed otherwise.
 class InputGate : public QObject {
 public:
     explicit InputGate(QWidget *open)
@@ -75,16 +77,21 @@ protected:
     {
         if (!isUserInput(event->type()))
             return false;
-        if (m_open) {
-            if (auto *widget = qobject_cast<QWidget *>(receiver); widget && widget->window() == m_open)
-                return false;
-            if (auto *window = qobject_cast<QWindow *>(receiver); window && window == m_open->windowHandle())
-                return false;
-        }
-        return true;
+        return !(opens(m_open, receiver) || opens(QApplication::activeModalWidget(), receiver));
     }
 
 private:
+    static bool opens(QWidget *open, QObject *receiver)
+    {
+        if (!open)
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(receiver))
+            return widget->window() == open;
+        if (auto *window = qobject_cast<QWindow *>(receiver))
+            return window == open->windowHandle();
+        return false;
+    }
+
     static bool isUserInput(QEvent::Type type)
     {
         switch (type) {

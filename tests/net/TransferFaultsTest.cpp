@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
@@ -270,4 +271,31 @@ TEST_F(TransferFaults, TheProgressWindowCancelsTheTransfer)
     }
     EXPECT_EQ(elsewhereClicks, 0);
     release = true;
+}
+
+// A modal box opened while a transfer runs (an error box of some other action) takes its
+// clicks as ever: the input held back is only that of the windows under it.
+TEST_F(TransferFaults, AModalBoxOpenedDuringATransferStillTakesInput)
+{
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/answer", [&](const httplib::Request &, httplib::Response &res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            res.set_content("whole", "text/plain");
+        });
+    });
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog box;
+        box.setModal(true);
+        QPushButton ok(QStringLiteral("확인"), &box);
+        QObject::connect(&ok, &QPushButton::clicked, &box, [&] {
+            clicked = true;
+            box.accept();
+        });
+        QTimer::singleShot(20, &ok, [&] { QTest::mouseClick(&ok, Qt::LeftButton); });
+        QTimer::singleShot(1000, &box, &QDialog::reject); // never left hanging
+        box.exec();
+    });
+    EXPECT_EQ(DownloadBytes(server.url("/answer")), QByteArray("whole"));
+    EXPECT_TRUE(clicked);
 }
