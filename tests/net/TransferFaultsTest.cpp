@@ -171,10 +171,10 @@ TEST_F(TransferFaults, AFinishedReplyIsNeverReportedAsStalled)
     LoopbackServer server([&](httplib::Server &s) {
         s.Get("/answer", [&](const httplib::Request &, httplib::Response &res) { res.set_content("whole", "text/plain"); });
     });
-    HttpTransfer::setDefaultStallTimeout(150);
+    HttpTransfer::setDefaultStallTimeout(400);
     QTimer::singleShot(0, [] {
         QEventLoop nested;
-        QTimer::singleShot(500, &nested, &QEventLoop::quit);
+        QTimer::singleShot(1000, &nested, &QEventLoop::quit);
         nested.exec();
     });
     QByteArray bytes;

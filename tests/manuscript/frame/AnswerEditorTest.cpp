@@ -269,7 +269,7 @@ TEST_F(EditorFrame, TheClockAloneNeverMarksTheAnswer)
     editor.clickTag(TfmeEditor::TagCancel);
     ASSERT_FALSE(editor.FModified);
     editor.Timer->setInterval(5);
-    QTest::qWait(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.lblTime->text() != QStringLiteral("0"); }, 2000))
+        << "the clock ticks on";
     EXPECT_FALSE(editor.FModified);
-    EXPECT_NE(editor.lblTime->text(), QStringLiteral("0")) << "the clock still shows the time";
 }
