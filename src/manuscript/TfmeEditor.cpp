@@ -182,7 +182,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     connect(edt, &TMarEdit::gridEdited, this, [this] {
         grid->gridChanged();
         placeEditor();
-        gridEdited();
+        edtGridEdited();
     });
     // Pressing selects the pressed cell; the selection stays put while the button is held.
     connect(grid, &ManuscriptGridView::cellPressed, this, [this](int col, int row) {
@@ -484,7 +484,7 @@ void TfmeEditor::TimerTimer()
     lblTime->adjustSize();
 }
 
-void TfmeEditor::gridEdited()
+void TfmeEditor::edtGridEdited()
 {
     // The cell editor reports every key and every move; only a change of what stands in the
     // cells, or a syllable being composed, is an edit.

@@ -120,7 +120,7 @@ private:
     void layoutControls();
     void edtKeyUp();
     void TimerTimer();
-    void gridEdited();
+    void edtGridEdited();
     void contentEdited();
     void placeEditor();
 
