@@ -11,6 +11,7 @@
 #include "net/Transfer.h"
 #include "platform/ClickableImage.h"
 #include "platform/Dialogs.h"
+#include "platform/Guard.h"
 #include "records/LaunchFile.h"
 
 #include <QBuffer>
@@ -56,12 +57,19 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
         editor->btn1->setVisible(editor->FGridSheet);
         editor->btn2->setVisible(!editor->FGridSheet);
     }
+    QString loadError;
     if (editor->FLoadSaved && !editor->FAnswerUrl.isEmpty()) {
-        QBuffer stream;
-        DownloadTo(editor->FAnswerUrl, stream);
-        editor->LoadAnswer(stream);
+        try {
+            QBuffer stream;
+            DownloadTo(editor->FAnswerUrl, stream);
+            editor->LoadAnswer(stream);
+        } catch (...) {
+            loadError = errorMessage(std::current_exception());
+        }
     }
-    if (!editor->FEditable) {
+    // A sheet that does not show the saved answer must never be saved over it: after a failed
+    // load the workspace is read-only, whatever the launch file allowed.
+    if (!editor->FEditable || !loadError.isNull()) {
         editor->MakeReadOnly();
         txtTitle->setEnabled(false);
     }
@@ -69,6 +77,10 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
     editor->ShowAnswer();
     StyleCaptionPanel(QString());
     editor->refreshCount();
+    if (!loadError.isNull())
+        throw MaruError(QStringLiteral("저장해 둔 답안을 불러오지 못했습니다. 답안이 지워지지 않도록 지금은 쓰거나 "
+                                       "저장할 수 없습니다. 창을 닫고 다시 열어 주세요.\n(%1)")
+                            .arg(loadError));
 }
 
 void TfrmMain::SetupCorrectionMode(const QStringList &fields)

@@ -62,19 +62,6 @@ QPoint cursorAfterText(const ManuscriptGrid &grid)
     return QPoint(ManuscriptGrid::FirstColumn, 0);
 }
 
-QString nextLectureKey(const QString &reply, const QString &currentKey)
-{
-    const bool accepted = reply.startsWith(QLatin1String("200"));
-    QString rest = reply.mid(4);
-    const qsizetype etx = rest.indexOf(QChar(0x03));
-    if (etx >= 0)
-        rest = rest.mid(etx + 1);
-    else if (!accepted)
-        return currentKey;
-    rest = trimControl(rest);
-    return rest.isEmpty() ? currentKey : rest;
-}
-
 QString formatElapsed(qint64 seconds)
 {
     if (seconds < 0)
@@ -83,6 +70,16 @@ QString formatElapsed(qint64 seconds)
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b)
+{
+    const int rows = qMax(a.rowCount(), b.rowCount());
+    for (int row = 0; row < rows; ++row)
+        for (int col = ManuscriptGrid::FirstColumn; col <= ManuscriptGrid::HangingColumn; ++col)
+            if (a.cell(col, row) != b.cell(col, row))
+                return false;
+    return true;
 }
 
 } // namespace AnswerText

@@ -27,11 +27,9 @@ QString formatCount(int count);
 // column 1 of row 0 for an empty grid. The row below may be one past the grid's last row.
 QPoint cursorAfterText(const ManuscriptGrid &grid);
 
-// The lecture key after a save's reply: the reply from its fifth character on, cut after
-// its first 0x03 when it holds one, trimmed; an empty result keeps the current key. A
-// refused reply (not "200") only ever gives a key that follows a 0x03: its message is
-// never taken for a key.
-QString nextLectureKey(const QString &reply, const QString &currentKey);
+// Whether two grids hold the same texts in the same cells (columns 1 … 21); rows one of them
+// lacks count as empty, so rows added below the text change nothing.
+bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b);
 
 // Elapsed seconds as "HH:MM:SS".
 QString formatElapsed(qint64 seconds);

@@ -12,7 +12,7 @@
 #include "platform/MaruError.h"
 #include "manuscript/ManuscriptCell.h"
 #include "manuscript/ManuscriptGridView.h"
-#include "net/MultipartForm.h"
+#include "net/Forms.h"
 #include "net/ReplyText.h"
 #include "manuscript/TMarEdit.h"
 #include "net/TfrmBro.h"
@@ -182,7 +182,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     connect(edt, &TMarEdit::gridEdited, this, [this] {
         grid->gridChanged();
         placeEditor();
-        contentEdited();
+        edtGridEdited();
     });
     // Pressing selects the pressed cell; the selection stays put while the button is held.
     connect(grid, &ManuscriptGridView::cellPressed, this, [this](int col, int row) {
@@ -260,7 +260,7 @@ void TfmeEditor::clickTag(int tag)
         setInx(tag);
         break;
     case TagSave:
-        SaveAnswer();
+        saveFromClose();
         break;
     case TagCancel:
         cdEditor.copyFrom(cdTemp);
@@ -328,6 +328,7 @@ void TfmeEditor::ShowAnswer()
         gridSelectCell(cursor.x(), cursor.y());
     m_laying = false;
     FModified = false;
+    m_unchangedCells = m_cells;
     refreshCount();
 }
 
@@ -375,21 +376,14 @@ bool TfmeEditor::SaveAnswer()
         cdEditor.mergeChangeLog();
         const QByteArray packet = DataPacket::write(cdEditor);
 
-        MultipartForm form;
-        form.addField(QStringLiteral("flag"), QStringLiteral("S002"));
-        form.addField(QStringLiteral("student_no"), FStudentNo);
-        form.addField(QStringLiteral("password"), FPassword);
-        form.addField(QStringLiteral("lecturekey"), FLectureKey);
-        form.addField(QStringLiteral("submit"), QStringLiteral("N"));
-        form.addField(QStringLiteral("title"), FTitle);
-        form.addFile(QStringLiteral("file"), QStringLiteral("multipart/form-data"), QStringLiteral("Editor"), packet);
-
-        const QString reply = PostForm(form);
-        accepted = reply.startsWith(QLatin1String("200"));
+        const QString text = PostForm(Forms::answerSave(
+            {FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
+        const ReplyText reply = ReplyText::parse(text);
+        accepted = reply.accepted();
         if (accepted)
             cdTemp.copyFrom(cdEditor);
-        FLectureKey = AnswerText::nextLectureKey(reply, FLectureKey);
-        m_lastReply = reply;
+        FLectureKey = reply.nextLectureKey(FLectureKey);
+        m_lastReply = text;
     } catch (...) {
         if (ownSheet)
             cdEditor.emptyDataSet();
@@ -475,29 +469,38 @@ void TfmeEditor::edtMouseWheel(int angleDelta)
 void TfmeEditor::edtKeyUp()
 {
     refreshCount();
-    if (!Timer->isActive()) {
-        FStartTime = QDateTime::currentDateTime();
-        if (!FReadOnly)
-            Timer->start();
-    }
 }
 
 void TfmeEditor::TimerTimer()
 {
     lblTime->setText(AnswerText::formatElapsed(FStartTime.secsTo(QDateTime::currentDateTime())));
     lblTime->adjustSize();
-    FModified = true;
+}
+
+void TfmeEditor::edtGridEdited()
+{
+    // The cell editor reports every key and every move; only a change of what stands in the
+    // cells, or a syllable being composed, is an edit.
+    if (m_laying || FReadOnly)
+        return;
+    const bool composing = edt->logic().composing();
+    if (!composing && AnswerText::sameCells(m_cells, m_unchangedCells))
+        return;
+    m_unchangedCells = m_cells;
+    contentEdited();
 }
 
 void TfmeEditor::contentEdited()
 {
     if (m_laying || FReadOnly)
         return;
-    // What the pupil changed is unsaved at once, not only from the clock's next tick: a
-    // close within that second still asks.
+    // What the pupil changed is unsaved at once: a close straight after it still asks.
     FModified = true;
-    // An input method's syllables arrive without key releases: the clock starts all the same.
-    edtKeyUp();
+    refreshCount();
+    if (!Timer->isActive()) {
+        FStartTime = QDateTime::currentDateTime();
+        Timer->start();
+    }
 }
 
 bool TfmeEditor::eventFilter(QObject *watched, QEvent *event)

@@ -97,7 +97,8 @@ public:
     // WorkspaceFrame
     bool isModified() const override { return FModified; }
     bool canSave() const override { return !FReadOnly; }
-    // The save of the close question: a refused save raises, so the window stays open.
+    // The save of the save button and of the close question: a save the server refuses
+    // raises with the server's message (the error box shows it; closing stays open).
     void saveFromClose() override;
     void titleEdited(const QString &title) override { FTitle = title; }
 
@@ -112,10 +113,12 @@ private:
     void layoutControls();
     void edtKeyUp();
     void TimerTimer();
+    void edtGridEdited();
     void contentEdited();
     void placeEditor();
 
     ManuscriptGrid m_cells;
+    ManuscriptGrid m_unchangedCells; // the cells as last laid out or edited
     QString m_lastReply;
     int m_inx = 0;
     bool m_laying = false;

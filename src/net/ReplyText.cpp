@@ -14,10 +14,21 @@ ReplyText ReplyText::parse(const QString &text)
     if (etx < 0) {
         r.message = text.mid(4);
     } else {
+        r.hasValue = true;
         r.message = etx > 4 ? text.mid(4, etx - 4) : QString();
         r.value = trimControl(text.mid(etx + 1));
     }
     return r;
+}
+
+QString ReplyText::nextLectureKey(const QString &currentKey) const
+{
+    QString key;
+    if (hasValue)
+        key = value;
+    else if (accepted())
+        key = trimControl(text.mid(4));
+    return key.isEmpty() ? currentKey : key;
 }
 
 ReplyText ReplyText::fromBytes(const QByteArray &body)

@@ -12,7 +12,15 @@ struct ReplyText {
     QString message; // from the fifth character up to the first 0x03
     QString value;   // after the first 0x03, trimmed
 
+    bool hasValue = false; // the reply holds a 0x03
+
     bool accepted() const { return status == QLatin1String("200"); }
+    // The message as the workspaces show it: the text up to the first 0x03; none without one.
+    QString shownMessage() const { return hasValue ? message : QString(); }
+    // The lecture key of the next save: the value after the first 0x03; an accepted reply
+    // without one gives its text from the fifth character on, trimmed. An empty result keeps
+    // the current key, and a refusal's message is never taken for a key.
+    QString nextLectureKey(const QString &currentKey) const;
 
     static ReplyText parse(const QString &text);
     // The reply body as the server sends it: code-page-949 bytes.

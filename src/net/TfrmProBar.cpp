@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -16,15 +17,26 @@ TfrmProBar::TfrmProBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmProBar"));
     setWindowTitle(QStringLiteral("통신중"));
-    setFixedSize(288, 30);
+    setFixedSize(288, 58);
     probar = new QProgressBar(this);
     probar->setObjectName(QStringLiteral("probar"));
     probar->setGeometry(4, 4, 273, 16);
     probar->setTextVisible(false);
     probar->setRange(0, 100);
     probar->setValue(0);
+    btnCancel = new QPushButton(QStringLiteral("취소"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(107, 26, 74, 26);
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmProBar::cancelRequested);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
+}
+
+void TfrmProBar::reject()
+{
+    // The window goes with its transfer, not before it.
+    emit cancelRequested();
 }
 
 TfrmProBar *TfrmProBar::current()
@@ -64,5 +76,7 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
             window->probar->setValue(value);
     });
     QObject::connect(client, &HttpTransfer::workEnd, window, [window] { window->hide(); });
+    QObject::connect(window, &TfrmProBar::cancelRequested, client, &HttpTransfer::cancel);
+    client->setInputWindow(window);
     window->show();
 }

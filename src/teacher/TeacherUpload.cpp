@@ -75,8 +75,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     const QString text = PostForm(form);
 
     const ReplyText reply = ReplyText::parse(text);
-    // The message runs up to the first 0x03; a reply without one has none.
-    const QString message = text.contains(QChar(0x03)) ? reply.message : QString();
+    const QString message = reply.shownMessage();
     if (!reply.accepted()) {
         // Not stored: the correction stays marked as changed, so closing still asks.
         throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.")

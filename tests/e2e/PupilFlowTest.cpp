@@ -242,11 +242,75 @@ TEST_F(PupilFlow, ReadOnlyAndFreshAnswers)
     EXPECT_TRUE(fresh.FormClose()) << "straight after loading nothing is unsaved";
 }
 
-TEST_F(PupilFlow, FailedDownloadEndsTheSetUpInTheErrorBox)
+// A saved answer that could not be loaded must never be overwritten by the empty sheet on
+// screen: the workspace stays read-only, whatever the launch file allowed.
+TEST_F(PupilFlow, AnAnswerThatCouldNotBeLoadedIsNeverOverwritten)
 {
-    TfrmMain w(launch(DemoData::kNewPupil, "1", "1", "0", "0", server.baseUrl() + "/answers/nobody.xml"));
+    struct Case {
+        const char *what;
+        QString url;
+        const char *editable;
+        const char *transportText;
+    };
+    const Case cases[] = {
+        {"no such answer", server.baseUrl() + "/answers/nobody.xml", "1", "404"},
+        {"server down", QStringLiteral("http://127.0.0.1:1/answers/x.xml"), "1", "refused"},
+        {"not an answer packet", server.baseUrl() + CourseServer::discussionPath("t1"), "1", ""},
+        {"read-only launch", server.baseUrl() + "/answers/nobody.xml", "0", "404"},
+    };
+    for (const auto &c : cases) {
+        dialogs.shown.clear();
+        const int savesBefore = store.answerSaves(DemoData::kGridPupil);
+        TfrmMain w(launch(DemoData::kGridPupil, "1", c.editable, "0", "0", c.url));
+        useServer();
+        TfmeEditor *e = editorOf(w);
+        ASSERT_NE(e, nullptr) << c.what;
+        ASSERT_EQ(dialogs.errors().size(), 1) << c.what;
+        const QString error = dialogs.errors().first();
+        EXPECT_TRUE(error.contains(QStringLiteral("답안을 불러오지 못했습니다"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.transportText), Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_EQ(w.size(), QSize(818, 628)) << c.what;
+        EXPECT_FALSE(TfrmProBar::anyVisible()) << c.what;
+
+        EXPECT_TRUE(e->FReadOnly) << c.what;
+        EXPECT_FALSE(e->btnSave->isEnabled()) << c.what;
+        EXPECT_FALSE(e->edt->isVisibleTo(e)) << c.what;
+        EXPECT_TRUE(e->Image5->isEnabled()) << c.what << ": printing stays";
+        EXPECT_FALSE(w.txtTitle->isEnabled()) << c.what;
+        // Closing asks nothing and saves nothing, even after something was typed.
+        e->mem->setPlainText(QStringLiteral("덮어쓰면 안 됩니다"));
+        e->FModified = true;
+        dialogs.defaultYes = true;
+        EXPECT_TRUE(w.FormClose()) << c.what;
+        EXPECT_EQ(dialogs.count("ask"), 0) << c.what;
+        dialogs.defaultYes = false;
+        EXPECT_EQ(store.answerSaves(DemoData::kGridPupil), savesBefore) << c.what;
+    }
+}
+
+TEST_F(PupilFlow, ARefusedSaveShowsTheServersMessage)
+{
+    TfrmMain w(launch(DemoData::kGridPupil));
     useServer();
-    EXPECT_EQ(dialogs.errors().size(), 1);
-    EXPECT_EQ(w.size(), QSize(818, 628));
-    EXPECT_FALSE(TfrmProBar::anyVisible());
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    e->cells().setCell(1, 0, QStringLiteral("수"));
+    e->FModified = true;
+    const AnswerSheet::GridCells screen = screenGrid(*e);
+    const QByteArray temp = DataPacket::write(e->cdTemp);
+    server.setFault(CourseServer::Fault::Refuse);
+    dialogs.shown.clear();
+    e->btnSave->click();
+    ASSERT_EQ(dialogs.errors().size(), 1) << "the pupil believed it saved";
+    EXPECT_TRUE(dialogs.errors().first().contains(QStringLiteral("지금은 저장할 수 없습니다."))) << dialogs.errors().first().toStdString();
+    EXPECT_EQ(screenGrid(*e), screen);
+    EXPECT_EQ(DataPacket::write(e->cdTemp), temp);
+    EXPECT_TRUE(e->FModified);
+
+    // Accepted, the button says nothing.
+    server.setFault(CourseServer::Fault::None);
+    dialogs.shown.clear();
+    e->btnSave->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(storedGrid(DemoData::kGridPupil), screenGrid(*e));
 }

@@ -105,6 +105,32 @@ TEST(ReplyText, Layout)
     EXPECT_FALSE(ReplyText::parse("201 x").accepted());
 }
 
+TEST(ReplyText, LectureKeyAndShownMessage)
+{
+    const QString etx(QChar(0x03));
+    struct Case {
+        QString reply;
+        QString key;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"200 저장되었습니다." + etx + " NEWKEY \r\n", "NEWKEY", "저장되었습니다."},
+        {"200", "OLD", ""},
+        {"200 ", "OLD", ""},
+        // Without 0x03 an accepted reply's text is the key, and no message is shown.
+        {"200 KEYWITHOUTSEPARATOR", "KEYWITHOUTSEPARATOR", ""},
+        {"500 실패" + etx + "K2", "K2", "실패"},
+        // A refusal's message is never taken for the key: the next save would fail as well.
+        {"500 지금은 저장할 수 없습니다.", "OLD", ""},
+        {"", "OLD", ""},
+    };
+    for (const auto &c : cases) {
+        const ReplyText r = ReplyText::parse(c.reply);
+        EXPECT_EQ(r.nextLectureKey("OLD"), c.key) << c.reply.toStdString();
+        EXPECT_EQ(r.shownMessage(), c.shown) << c.reply.toStdString();
+    }
+}
+
 class Transfers : public ::testing::Test {
 protected:
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "manuscript/ManuscriptGrid.h"
 #include "manuscript/ManuscriptGridView.h"
 #include "manuscript/TMarEdit.h"
+#include "net/ServerConfig.h"
 #include "TestSupport.h"
 #include "manuscript/TfmeEditor.h"
 
@@ -92,25 +93,8 @@ TEST(AnswerText, CursorAfterTheLastText)
         EXPECT_EQ(AnswerText::cursorAfterText(c.grid), c.cursor) << c.what;
 }
 
-TEST(AnswerText, LectureKeyFromTheReply)
+TEST(AnswerText, ElapsedTime)
 {
-    const QString etx(QChar(0x03));
-    struct Case {
-        QString reply;
-        QString key;
-    };
-    const Case cases[] = {
-        {"200 저장되었습니다." + etx + " NEWKEY \r\n", "NEWKEY"},
-        {"200", "OLD"},
-        {"200 ", "OLD"},
-        {"200 KEYWITHOUTSEPARATOR", "KEYWITHOUTSEPARATOR"},
-        {"500 실패" + etx + "K2", "K2"},
-        // A refusal's message is never taken for the key: the next save would fail as well.
-        {"500 지금은 저장할 수 없습니다.", "OLD"},
-        {"", "OLD"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(AnswerText::nextLectureKey(c.reply, "OLD"), c.key) << c.reply.toStdString();
     EXPECT_EQ(AnswerText::formatElapsed(3725), QStringLiteral("01:02:05"));
 }
 
@@ -204,4 +188,71 @@ TEST_F(EditorFrame, PrintFillsTheBandOfTheSheetKind)
     editor.clickTag(TfmeEditor::TagPrint);
     ASSERT_EQ(shownKinds.size(), 1);
     EXPECT_EQ(shownKinds[0], 3);
+}
+
+// Looking around, printing and saving change nothing the pupil wrote: closing afterwards
+// must not ask whether to save.
+TEST_F(EditorFrame, OnlyContentChangesMarkTheAnswer)
+{
+    ServerConfig::setBaseUrl(QStringLiteral("http://127.0.0.1:1")); // saves fail at once
+    editor.showReport = [](AnswerReport &) {};
+    editor.resize(800, 559);
+    editor.show();
+
+    struct Case {
+        const char *what;
+        int sheet;
+        std::function<void(TfmeEditor &)> act;
+        bool marks;
+    };
+    const auto clickCell = [](TfmeEditor &e, int col, int row) {
+        const QPoint at = e.grid->cellRect(col, row).center();
+        QTest::mouseClick(e.grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const Case cases[] = {
+        {"a click on a cell", 1, [&](TfmeEditor &e) { clickCell(e, 4, 2); }, false},
+        {"arrow keys in the cell editor", 1, [](TfmeEditor &e) { QTest::keyClick(e.edt, Qt::Key_Right); QTest::keyClick(e.edt, Qt::Key_Down); }, false},
+        {"print", 1, [](TfmeEditor &e) { e.clickTag(TfmeEditor::TagPrint); }, false},
+        {"save", 1, [](TfmeEditor &e) { e.btnSave->click(); }, false},
+        {"arrow keys in the blank sheet", 2, [](TfmeEditor &e) { QTest::keyClick(e.mem, Qt::Key_Down); }, false},
+        {"print of the blank sheet", 2, [](TfmeEditor &e) { e.clickTag(TfmeEditor::TagPrint); }, false},
+        {"a letter typed in a cell", 1, [](TfmeEditor &e) { QTest::keyClicks(e.edt, "a"); }, true},
+        {"a syllable being composed", 1,
+         [](TfmeEditor &e) {
+             QInputMethodEvent preedit(QStringLiteral("가"), {});
+             QCoreApplication::sendEvent(e.edt, &preedit);
+         },
+         true},
+        {"a letter typed in the blank sheet", 2, [](TfmeEditor &e) { QTest::keyClicks(e.mem, "a"); }, true},
+    };
+    for (const auto &c : cases) {
+        editor.Timer->stop();
+        editor.clickTag(c.sheet);
+        editor.ShowAnswer();
+        if (c.sheet == 1)
+            editor.edt->setFocus();
+        else
+            editor.mem->setFocus();
+        c.act(editor);
+        EXPECT_EQ(editor.FModified, c.marks) << c.what;
+        EXPECT_EQ(editor.Timer->isActive(), c.marks) << c.what << ": the writing clock";
+    }
+}
+
+TEST_F(EditorFrame, TheClockAloneNeverMarksTheAnswer)
+{
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.edt->setFocus();
+    QTest::keyClicks(editor.edt, "a");
+    ASSERT_TRUE(editor.Timer->isActive());
+    // The last saved copy put back: nothing is unsaved, however long the clock runs on.
+    editor.clickTag(TfmeEditor::TagCancel);
+    ASSERT_FALSE(editor.FModified);
+    editor.Timer->setInterval(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.lblTime->text() != QStringLiteral("0"); }, 2000))
+        << "the clock ticks on";
+    EXPECT_FALSE(editor.FModified);
 }
