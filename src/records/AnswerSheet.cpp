@@ -138,8 +138,6 @@ RecordSet rowForm(const RecordSet &sheet, const std::function<QStringList(const 
 {
     RecordSet rows(FieldLists::answerSheet());
     const int kind = sheetKind(sheet);
-    if (sheet.storedCount() == 0)
-        return rows;
     RecordSet source;
     source.copyFrom(sheet);
     source.setIndexField(QString());
@@ -151,7 +149,8 @@ RecordSet rowForm(const RecordSet &sheet, const std::function<QStringList(const 
     switch (kind) {
     case 0:
     case Grid: {
-        const GridCells grid = gridFromSheet(source);
+        // An answer without any record is an empty grid of 21 rows.
+        const GridCells grid = sheet.storedCount() == 0 ? GridCells() : gridFromSheet(source);
         for (int r = 0; r < grid.rowCount(); ++r) {
             appendRow();
             for (int c = 1; c <= kStoredColumns; ++c)

@@ -68,6 +68,7 @@ int sheetKind(const RecordSet &sheet);
 // with L1 … L21 its cells. Kind 2: one record per line of LText, the lines given by
 // textLines (splitLines when not given; the teacher's pages wrap at a width instead).
 // Kind 3: one record per sheet record with a copy of its LImage. Other kinds: no records.
+// An empty sheet counts as kind 0: 21 empty rows.
 RecordSet rowForm(const RecordSet &sheet,
                   const std::function<QStringList(const QString &)> &textLines = {});
 

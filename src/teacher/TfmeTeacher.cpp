@@ -121,6 +121,17 @@ QIcon toolIcon(TDrawTool tool)
     return QIcon(QPixmap::fromImage(image));
 }
 
+// A stored comment in its memo: the line break that ends its last line is not shown as an
+// empty line under it (storing adds it back, so the record stays the same).
+QString shownComment(const QString &stored)
+{
+    if (stored.endsWith(QLatin1String("\r\n")))
+        return stored.chopped(2);
+    if (stored.endsWith(QLatin1Char('\n')) || stored.endsWith(QLatin1Char('\r')))
+        return stored.chopped(1);
+    return stored;
+}
+
 qint32 tickCount()
 {
     // The system's millisecond tick counter, as a 32-bit value that wraps.
@@ -278,7 +289,10 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     connect(cmbList, &QComboBox::activated, this, [this] { guarded([&] { cmbListChange(); }); });
 
     Board->OnItemAdd = [this](QObject *, TBoardItem *item) { guarded([&] { BoardItemAdd(item); }); };
-    Board->OnItemMoveSized = [this](QObject *, TBoardItem *) { BoardItemMoveSized(); };
+    Board->OnItemSelected = [this](QObject *, TBoardItem *item) {
+        m_pressedBounds = {item->Left(), item->Top(), item->Right(), item->Bottom()};
+    };
+    Board->OnItemMoveSized = [this](QObject *, TBoardItem *item) { BoardItemMoveSized(item); };
     Board->OnDblClick = [this](QObject *) { guarded([&] { EditMarkText(); }); };
     Board->OnKeyDown = [this](QObject *, int &key, TShiftState) { guarded([&] { BoardKeyDown(key); }); };
     Board->OnMouseDown = [this](QObject *, Qt::MouseButton, TShiftState, int, int) { BoardMouseDown(); };
@@ -403,7 +417,7 @@ void TfmeTeacher::BuildPages()
 
     if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
         if (summary->overallComment)
-            Memo1->setPlainText(*summary->overallComment);
+            Memo1->setPlainText(shownComment(*summary->overallComment));
         const QStringList notices = m_scores.load(summary->scores);
         showScores();
         for (const QString &n : notices)
@@ -515,7 +529,7 @@ void TfmeTeacher::RestorePage()
             if (auto item = CorrectionRecords::itemOf(mark))
                 Board->Items().Add(std::move(item));
         if (!page.comment.isEmpty())
-            Memo2->setPlainText(page.comment);
+            Memo2->setPlainText(shownComment(page.comment));
     }
     Board->RedrawBoard();
 }
@@ -593,9 +607,12 @@ void TfmeTeacher::BoardItemAdd(TBoardItem *item)
     item->Key = tickCount();
 }
 
-void TfmeTeacher::BoardItemMoveSized()
+void TfmeTeacher::BoardItemMoveSized(TBoardItem *item)
 {
-    setModified();
+    // A press on a mark that did not move or resize it changes nothing.
+    const std::array<qint32, 4> bounds{item->Left(), item->Top(), item->Right(), item->Bottom()};
+    if (bounds != m_pressedBounds)
+        setModified();
 }
 
 void TfmeTeacher::EditMarkText()

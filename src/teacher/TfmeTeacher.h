@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 
+#include <array>
 #include <functional>
 
 class ClickableImage;
@@ -164,7 +165,7 @@ private:
     void buildPalette();
     void layoutControls();
     void BoardItemAdd(TBoardItem *item);
-    void BoardItemMoveSized();
+    void BoardItemMoveSized(TBoardItem *item);
     void BoardKeyDown(int &key);
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
@@ -173,4 +174,5 @@ private:
 
     ScoreSheet m_scores;
     bool m_restoring = false;
+    std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
 };

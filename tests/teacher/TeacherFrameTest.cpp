@@ -1,0 +1,311 @@
+// The teacher's workspace driven as a teacher drives it: palette clicks, drags on the board,
+// keys, double clicks and page changes, offscreen.
+#include "DemoData.h"
+#include "TestSupport.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
+#include "platform/ClickableImage.h"
+#include "platform/DataPacket.h"
+#include "platform/Dialogs.h"
+#include "records/FieldLists.h"
+#include "teacher/CorrectionRecords.h"
+#include "teacher/Palette.h"
+#include "teacher/TScoreGrid.h"
+#include "teacher/TfmeTeacher.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class TeacherFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame.resize(1000, 689);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+
+    // Opens the seeded three-page manuscript answer, with a saved correction when given.
+    void open(const QByteArray &answer = DemoData::gridAnswer(DemoData::kGridPupil),
+              const QByteArray &correction = {})
+    {
+        DataPacket::read(answer, frame.cdEditor);
+        if (!correction.isEmpty())
+            DataPacket::read(correction, frame.cdTeacher);
+        frame.BuildPages();
+    }
+
+    QToolButton *toolButton(TDrawTool tool)
+    {
+        for (QToolButton *b : frame.toolButtons)
+            if (b->property("Tag").toInt() == toOrdinal(tool))
+                return b;
+        return nullptr;
+    }
+
+    // Chooses a tool on the palette and drags a mark on the board.
+    TBoardItem *draw(TDrawTool tool, QPoint from, QPoint to)
+    {
+        QTest::mouseClick(toolButton(tool), Qt::LeftButton);
+        EXPECT_EQ(frame.Board->DrawTool(), tool);
+        const int before = frame.Board->Items().Count();
+        QTest::mousePress(frame.Board, Qt::LeftButton, {}, from);
+        QTest::mouseMove(frame.Board, (from + to) / 2);
+        QTest::mouseMove(frame.Board, to);
+        QTest::mouseRelease(frame.Board, Qt::LeftButton, {}, to);
+        EXPECT_EQ(frame.Board->Items().Count(), before + 1);
+        return frame.Board->Items().Count() > before ? frame.Board->Items().Item(before) : nullptr;
+    }
+
+    void goToPage(int page)
+    {
+        frame.cmbList->setCurrentIndex(page - 1);
+        frame.cmbListChange();
+    }
+
+    void key(QWidget *w, Qt::Key k, const QString &text = {})
+    {
+        QTest::keyClick(w, k, Qt::NoModifier);
+        Q_UNUSED(text);
+    }
+
+    RecordingDialogs dialogs;
+    TfmeTeacher frame;
+};
+
+TEST_F(TeacherFrame, OpensOnPageOneOfThePageList)
+{
+    open();
+    EXPECT_EQ(frame.FMode, 1);
+    EXPECT_EQ(frame.FShownPage, 0);
+    EXPECT_EQ(frame.pageList(), (QStringList{"PAGE1", "PAGE2", "PAGE3"}));
+    EXPECT_EQ(frame.Label5->text(), QStringLiteral("총 3페이지 입니다."));
+    EXPECT_EQ(frame.Board->size(), frame.Board->Background.size());
+    EXPECT_FALSE(frame.Board->Background.isNull());
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+    EXPECT_TRUE(frame.btnCursor->isChecked());
+    EXPECT_FALSE(frame.FModified);
+}
+
+TEST_F(TeacherFrame, AnAnswerWithoutRecordsIsOneEmptyManuscriptPage)
+{
+    RecordSet empty(FieldLists::answerSheet());
+    open(DataPacket::write(empty));
+    EXPECT_EQ(frame.pageList(), QStringList{"PAGE1"});
+    EXPECT_EQ(frame.cdTempEditor.recordCount(), 21);
+    EXPECT_EQ(frame.Board->Background.size(), QSize(650, 880));
+}
+
+TEST_F(TeacherFrame, ADrawnMarkSendsThePaletteBackToTheArrow)
+{
+    open();
+    TBoardItem *mark = draw(TDrawTool::dt16, {100, 100}, {160, 130});
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->GetDrawTool(), TDrawTool::dt16);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+    EXPECT_TRUE(frame.btnCursor->isChecked());
+    EXPECT_FALSE(toolButton(TDrawTool::dt16)->isChecked()) << "exactly one button down";
+    EXPECT_TRUE(frame.FModified);
+    EXPECT_NE(mark->Key, 0) << "the mark gets the tick of its adding";
+}
+
+TEST_F(TeacherFrame, NumberMarksWriteTheirTextsIntoThePageComment)
+{
+    open();
+    for (int i = 0; i < 3; ++i)
+        draw(TDrawTool::dtNumber, {80 + 60 * i, 100}, {120 + 60 * i, 130});
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
+    EXPECT_TRUE(frame.Memo2->hasFocus());
+
+    // A comment that already ends with a line break gets the number on the next line, with no
+    // empty line between.
+    frame.Memo2->setPlainText(QStringLiteral("좋아요\n"));
+    draw(TDrawTool::dtNumber, {300, 300}, {340, 330});
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("좋아요\n(4)"));
+}
+
+TEST_F(TeacherFrame, ADoubleClickEditsTheTextAndScoreOfTheSelectedMark)
+{
+    open();
+    TBoardItem *text = draw(TDrawTool::dtText, {100, 100}, {120, 120});
+    ASSERT_NE(text, nullptr);
+    frame.FModified = false;
+    ASSERT_GE(frame.Board->Selected(), -1);
+
+    // Nothing selected: no dialog.
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {500, 700});
+    ASSERT_EQ(frame.Board->Selected(), -1);
+    frame.EditMarkText();
+    EXPECT_EQ(dialogs.count("marktext"), 0);
+
+    // Cancel changes nothing.
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    ASSERT_EQ(frame.Board->Selected(), 0);
+    dialogs.markTextAnswer.reset();
+    QTest::mouseDClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    EXPECT_EQ(dialogs.count("marktext"), 1);
+    EXPECT_FALSE(frame.FModified);
+
+    // "저장": text as lines each ending in CR LF, the score, and the box sized to the text.
+    dialogs.markTextAnswer = Dialogs::MarkText{QStringLiteral("띄어 쓰세요\n두 줄"), QStringLiteral("-2")};
+    QTest::mouseDClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    EXPECT_EQ(text->Text(), QStringLiteral("띄어 쓰세요\r\n두 줄\r\n"));
+    EXPECT_EQ(text->ReportPoint(), QStringLiteral("-2"));
+    EXPECT_GT(text->Right() - text->Left(), 40);
+    EXPECT_GT(text->Bottom() - text->Top(), 20);
+    EXPECT_TRUE(frame.FModified);
+}
+
+TEST_F(TeacherFrame, DeleteRemovesOnlyASelectedMark)
+{
+    open();
+    draw(TDrawTool::dt11, {100, 100}, {150, 150});
+    frame.FModified = false;
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {500, 700});
+    frame.Board->setFocus();
+    int keyCode = Qt::Key_Delete;
+    frame.Board->OnKeyDown(frame.Board, keyCode, 0);
+    EXPECT_EQ(keyCode, int(Qt::Key_Delete)) << "without a selection the key goes through";
+    EXPECT_EQ(frame.Board->Items().Count(), 1);
+
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {125, 125});
+    ASSERT_EQ(frame.Board->Selected(), 0);
+    QTest::keyClick(frame.Board, Qt::Key_Delete);
+    EXPECT_EQ(frame.Board->Items().Count(), 0);
+    EXPECT_TRUE(frame.FModified);
+}
+
+TEST_F(TeacherFrame, ThePageCommentTakesFiftyFiveLines)
+{
+    open();
+    QStringList lines;
+    for (int i = 1; i <= 56; ++i)
+        lines << QString::number(i);
+    frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+    frame.Memo2->moveCursor(QTextCursor::End);
+    frame.Memo2->setFocus();
+    QTest::keyClicks(frame.Memo2, QStringLiteral("x"));
+    EXPECT_EQ(frame.Memo2->toPlainText().split('\n').last(), QStringLiteral("56"));
+    EXPECT_EQ(dialogs.notices(),
+              QStringList{QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다.")});
+    QTest::keyClick(frame.Memo2, Qt::Key_Return);
+    EXPECT_EQ(dialogs.notices().size(), 2);
+    QTest::keyClick(frame.Memo2, Qt::Key_Backspace);
+    EXPECT_EQ(frame.Memo2->toPlainText().split('\n').last(), QStringLiteral("5")) << "Backspace still works";
+
+    // With 55 lines the 56th line can be opened.
+    lines.removeLast();
+    frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+    frame.Memo2->moveCursor(QTextCursor::End);
+    QTest::keyClick(frame.Memo2, Qt::Key_Return);
+    EXPECT_EQ(TfmeTeacher::memoLineCount(frame.Memo2->toPlainText()), 55) << "a final line break opens no line";
+    EXPECT_EQ(dialogs.notices().size(), 2);
+}
+
+TEST_F(TeacherFrame, MarksAndCommentsOfPagesOneAndThreeSurviveAwayAndBack)
+{
+    open();
+    TBoardItem *a = draw(TDrawTool::dt16, {100, 100}, {160, 130});
+    // Resized backwards: the rectangle is kept as the teacher left it.
+    a->SetBounds(160, 130, 100, 100);
+    draw(TDrawTool::dtNumber, {300, 200}, {340, 230});
+    frame.Memo2->setPlainText(QStringLiteral("(1) 문단을 나누세요."));
+    goToPage(3);
+    EXPECT_EQ(frame.Board->Items().Count(), 0);
+    EXPECT_TRUE(frame.Memo2->toPlainText().isEmpty());
+    TBoardItem *c = draw(TDrawTool::dt45, {50, 50}, {120, 110});
+    const qint32 keyOfC = c->Key;
+    frame.Memo2->setPlainText(QStringLiteral("셋째 쪽\n잘 썼어요"));
+    goToPage(2);
+    goToPage(1);
+
+    ASSERT_EQ(frame.Board->Items().Count(), 2);
+    const TBoardItem *back = frame.Board->Items().Item(0);
+    EXPECT_EQ(back->GetDrawTool(), TDrawTool::dt16);
+    EXPECT_EQ((std::array{back->Left(), back->Top(), back->Right(), back->Bottom()}), (std::array{160, 130, 100, 100}));
+    EXPECT_EQ(frame.Board->Items().Item(1)->Text(), QStringLiteral("(1)"));
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("(1) 문단을 나누세요."));
+    goToPage(3);
+    ASSERT_EQ(frame.Board->Items().Count(), 1);
+    EXPECT_EQ(frame.Board->Items().Item(0)->Key, keyOfC);
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("셋째 쪽\n잘 썼어요"));
+
+    // The set an upload would send: pages 1, 2 and 3 stored (each marks then one page
+    // record), no PAGE0, one summary last.
+    frame.StorePage();
+    frame.Memo1->setPlainText(QStringLiteral("전체적으로 좋습니다."));
+    RecordSet upload = CorrectionRecords::newSet();
+    CorrectionRecords::buildUploadSet(frame.cdTemp, upload, frame.Memo1->toPlainText(), frame.scores().values());
+    const RecordSet read = DataPacket::read(DataPacket::write(upload));
+    ASSERT_EQ(read.fields().size(), 26);
+    EXPECT_EQ(read.fields(), FieldLists::correction());
+    QStringList rows;
+    RecordSet walk;
+    walk.copyFrom(read);
+    for (walk.first(); !walk.eof(); walk.next())
+        rows << walk.field(u"PAGE").asText() + "/" + walk.field(u"NType").asText() + "/"
+                    + walk.field(u"DrawTool").asText() + "/" + walk.field(u"M2").asText()
+                    + walk.field(u"M1").asText();
+    // Pages in the order they were last stored (2 on the way back, 1 when leaving it again, 3).
+    EXPECT_EQ(rows, (QStringList{
+                        "PAGE2///",
+                        "PAGE1/1/7/", "PAGE1/1/29/", "PAGE1///(1) 문단을 나누세요.\r\n",
+                        "PAGE3/1/26/", "PAGE3///셋째 쪽\r\n잘 썼어요\r\n",
+                        "///전체적으로 좋습니다.\r\n",
+                    }));
+}
+
+TEST_F(TeacherFrame, ReadOnlyAndViewOnlyLockWhatTheyShould)
+{
+    struct Case {
+        bool viewOnly;
+    } cases[] = {{false}, {true}};
+    for (const Case &c : cases) {
+        TfmeTeacher f;
+        f.resize(1000, 689);
+        f.show();
+        DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), f.cdEditor);
+        f.BuildPages();
+        if (c.viewOnly)
+            f.MakeViewOnly();
+        else
+            f.MakeReadOnly();
+        EXPECT_FALSE(f.btnSave->isVisible());
+        EXPECT_FALSE(f.Image7->isVisible());
+        EXPECT_TRUE(f.Image2->isVisible()) << "the correction print stays";
+        EXPECT_FALSE(f.btnCancel->isEnabled());
+        EXPECT_TRUE(f.Memo1->isReadOnly());
+        EXPECT_TRUE(f.Memo2->isReadOnly());
+        EXPECT_TRUE(f.Board->ViewOnly);
+        EXPECT_FALSE(f.ComboBox1->isEnabled());
+        EXPECT_FALSE(f.pGrid->isEditable());
+        for (QToolButton *b : f.toolButtons)
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(f.btn1->isVisible(), !c.viewOnly);
+        EXPECT_EQ(f.pnlLeft->isVisible(), !c.viewOnly);
+        EXPECT_EQ(f.FViewOnly, c.viewOnly);
+        EXPECT_FALSE(f.canSave()) << "a locked workspace never saves, not even on closing";
+
+        // A double click on a mark does nothing when locked.
+        auto item = std::make_unique<TBoardItem>();
+        item->SetDrawTool(TDrawTool::dtText);
+        item->SetBounds(10, 10, 90, 40);
+        f.Board->Items().Add(std::move(item));
+        QTest::mouseClick(f.Board, Qt::LeftButton, {}, {50, 20});
+        QTest::mouseDClick(f.Board, Qt::LeftButton, {}, {50, 20});
+        EXPECT_EQ(dialogs.count("marktext"), 0);
+    }
+}
+
+} // namespace
