@@ -42,6 +42,14 @@ HttpTransfer::HttpTransfer(QObject *parent)
 
 HttpTransfer::~HttpTransfer() = default;
 
+QByteArray HttpTransfer::lastReplyHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_lastReplyHeaders)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
 QByteArray HttpTransfer::get(const QString &url)
 {
     QNetworkRequest request{QUrl(url)};
@@ -136,6 +144,7 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
         endPhase();
     phase = Phase::Done;
 
+    m_lastReplyHeaders = reply->rawHeaderPairs();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 
@@ -40,6 +42,10 @@ public:
     // Progress bars count in int: a larger total is shown in units of scale bytes.
     static qint64 progressScale(qint64 total);
 
+    // A header of the last reply as the server sent it (empty when it had none), e.g. whether
+    // a body came with a Content-Length or only ended with the connection.
+    QByteArray lastReplyHeader(const QByteArray &name) const;
+
 signals:
     void workBegin(qint64 total);
     void work(qint64 count);
@@ -51,4 +57,5 @@ private:
     QNetworkAccessManager *m_manager;
     int m_stallTimeoutMs;
     qint64 m_maxBodySize = 512ll * 1024 * 1024;
+    QList<QPair<QByteArray, QByteArray>> m_lastReplyHeaders;
 };
