@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Launch {
@@ -479,11 +481,15 @@ TEST_F(UpdateCheckTest, TheNewFileIsClosedBeforeItMovesAndAFailedMoveLeavesTheOl
     // Windows cannot move a file that is still open; here the move looks at this process's
     // open files at the moment it is asked to move.
     const auto descriptorsOn = [](const QString &path) {
+        // By the file itself (device and inode): a descriptor may name it otherwise.
+        struct stat file {};
+        if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+            return -1;
         int count = 0;
         std::error_code error;
         for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-            const auto target = std::filesystem::read_symlink(entry.path(), error);
-            if (!error && QString::fromStdString(target.string()) == path)
+            struct stat open {};
+            if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
                 ++count;
         }
         return count;
