@@ -256,7 +256,9 @@ void replaceProgram(const UpdateSettings &settings, const QByteArray &program, c
     if (::fsync(file.handle()) != 0)
         throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
 #elif defined(Q_OS_WIN)
-    if (::_commit(file.handle()) != 0)
+    // Qt may keep a native handle only (no C runtime descriptor to commit): then it is left
+    // to the system to write the file out.
+    if (const int fd = file.handle(); fd >= 0 && ::_commit(fd) != 0)
         throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
