@@ -18,11 +18,13 @@ int runMaruclass(const QStringList &arguments)
     QApplication::setApplicationDisplayName(QStringLiteral("노을결글마루"));
     registerKoreanFonts();
 
-    // A program already running takes the launch file and stacks its workspace on top.
-    if (SingleInstance::handOff(launchPath))
+    // A program of this user already running takes the launch file and stacks its workspace
+    // on top. Without a safe place for the hand-off every start has its own window.
+    const QString name = SingleInstance::defaultName();
+    if (SingleInstance::handOff(launchPath, name))
         return 0;
 
-    SingleInstance instance;
+    SingleInstance instance(nullptr, name);
     TfrmMain window(launchPath);
     if (instance.listen()) {
         QObject::connect(&instance, &SingleInstance::pathReceived, &window, [&window](const QString &path) {

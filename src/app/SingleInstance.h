@@ -4,32 +4,51 @@
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
-// Hands a launch-file path from a second start of the program to the one already running,
-// over a local socket that only the same user can open. The running program takes nothing
-// but an absolute path of bounded length.
+// Hands a launch-file path from a second start of the program to the one already running.
+//
+// The path names a file that holds the user's password, so it goes only to a program of the
+// same user: the socket lives in a folder that only the user can enter, and each side checks
+// the user at the other end of the connection before anything passes. Where no such folder
+// can be had (another user made it first, or it is open to others), there is no hand-off and
+// every start opens its own window. The running program takes nothing but an absolute path
+// of bounded length.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxPathBytes = 4096;
 
-    explicit SingleInstance(QObject *parent = nullptr, const QString &name = defaultName());
+    // name: the socket (a full path on Unix, a pipe name on Windows); see defaultName().
+    explicit SingleInstance(QObject *parent, const QString &name);
     ~SingleInstance() override;
 
-    // Per-user name of the socket.
+    // The socket of this user, or an empty text when no safe place exists.
+    //   Unix: "maruclass-launch" in $XDG_RUNTIME_DIR when that is a folder of the user's own
+    //   with mode 0700; otherwise "launch" in the folder "maruclass-<uid>" of the temporary
+    //   folder, made with mode 0700 (made tighter when it is the user's own and looser; not
+    //   used when it belongs to someone else or is a symbolic link).
+    //   Windows: a per-user pipe name; the pipe is opened to the current user only.
     static QString defaultName();
+    // The same from the given folders (empty runtimeDir: none), for tests.
+    static QString socketPathIn(const QString &runtimeDir, const QString &tempDir);
 
-    // Tries to give the path to a running program; true when it accepted it.
-    static bool handOff(const QString &path, const QString &name = defaultName(), int timeoutMs = 3000);
+    // Tries to give the path to a running program of this user; true when it accepted it.
+    // A socket held by another user gets nothing.
+    static bool handOff(const QString &path, const QString &name, int timeoutMs = 3000);
 
     // Starts listening for paths; false when that was not possible.
     bool listen();
+    QString fullServerName() const;
 
     // The wire form of one hand-off: magic, 4-byte big-endian length, UTF-8 path.
     static QByteArray encode(const QString &path);
     // The path of a complete message, or an empty text when the message is not acceptable.
     enum class Parse { Incomplete, Invalid, Complete };
     static Parse decode(const QByteArray &buffer, QString &path);
+
+    // True when the program at the other end of a connected socket runs as this user.
+    static bool peerIsThisUser(const QLocalSocket &socket);
 
 signals:
     void pathReceived(const QString &path);

@@ -167,6 +167,14 @@ HttpTransfer::HttpTransfer(QObject *parent)
 
 HttpTransfer::~HttpTransfer() = default;
 
+QByteArray HttpTransfer::lastReplyHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_lastReplyHeaders)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
 QByteArray HttpTransfer::get(const QString &url)
 {
     QNetworkRequest request{QUrl(url)};
@@ -297,6 +305,7 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
         endPhase();
     phase = Phase::Done;
 
+    m_lastReplyHeaders = reply->rawHeaderPairs();
     const Ending ending = m_ending;
     m_running = nullptr;
     m_ending = Ending::None;

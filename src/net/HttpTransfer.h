@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +61,9 @@ public:
     // Progress bars count in int: a larger total is shown in units of scale bytes.
     static qint64 progressScale(qint64 total);
 
+    // A header of the last reply as the server sent it (empty when it had none), e.g. whether
+    // a body came with a Content-Length or only ended with the connection.
+    QByteArray lastReplyHeader(const QByteArray &name) const;
 public slots:
     // Ends the running transfer; it raises "통신을 취소했습니다.". Nothing when none runs.
     void cancel();
@@ -80,4 +85,5 @@ private:
     QPointer<QWidget> m_inputWindow;
     QPointer<QNetworkReply> m_running;
     Ending m_ending = Ending::None;
+    QList<QPair<QByteArray, QByteArray>> m_lastReplyHeaders;
 };

@@ -6,6 +6,8 @@
 // Bounds-checked reads of little- or big-endian numbers from the bytes of a file that came
 // from outside. A read past the end gives 0 and marks the reader as failed, so a parser can
 // walk a damaged file without ever touching memory outside it and check ok() where it matters.
+// The reader counts the bytes it hands out: the work a parser did on a file, whatever the file
+// makes it do.
 class BinaryReader {
 public:
     explicit BinaryReader(QByteArrayView bytes, bool bigEndian = false)
@@ -13,6 +15,7 @@ public:
 
     qsizetype size() const { return m_bytes.size(); }
     bool ok() const { return m_ok; }
+    quint64 bytesRead() const { return m_bytesRead; }
     void setBigEndian(bool big) { m_bigEndian = big; }
 
     // True when [offset, offset + length) lies inside the bytes.
@@ -34,6 +37,7 @@ public:
             m_ok = false;
             return {};
         }
+        m_bytesRead += length;
         return m_bytes.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(length));
     }
 
@@ -45,6 +49,7 @@ private:
             m_ok = false;
             return 0;
         }
+        m_bytesRead += sizeof(T);
         const char *p = m_bytes.data() + offset;
         return m_bigEndian ? qFromBigEndian<T>(p) : qFromLittleEndian<T>(p);
     }
@@ -52,4 +57,5 @@ private:
     QByteArrayView m_bytes;
     bool m_bigEndian;
     mutable bool m_ok = true;
+    mutable quint64 m_bytesRead = 0;
 };

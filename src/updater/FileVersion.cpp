@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <set>
+#include <tuple>
+#include <vector>
+
 namespace FileVersion {
 
 namespace {
@@ -60,15 +64,28 @@ std::optional<Numbers> fixedFileVersion(const BinaryReader &r, quint64 offset, q
     return Numbers{ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF};
 }
 
-std::optional<Numbers> versionNote(const BinaryReader &r, quint64 offset, quint64 size, quint64 alignment)
+// A note area of an ELF file, as a section or a segment names it.
+struct NoteArea {
+    quint64 offset;
+    quint64 size;
+    quint64 alignment;
+    bool operator<(const NoteArea &o) const
+    {
+        return std::tie(offset, size, alignment) < std::tie(o.offset, o.size, o.alignment);
+    }
+};
+
+// Walks the notes of one area looking for the version note. Every byte stepped over is taken
+// from budget; the walk gives up when the budget is spent.
+std::optional<Numbers> versionNote(const BinaryReader &r, const NoteArea &area, quint64 &budget)
 {
     static constexpr char kOwner[] = "maruclass"; // with its terminating zero
     constexpr quint32 kType = 1;
-    const quint64 align = alignment == 8 ? 8 : 4;
-    if (!r.has(offset, size))
+    const quint64 align = area.alignment == 8 ? 8 : 4;
+    if (!r.has(area.offset, area.size))
         return std::nullopt;
-    const quint64 end = offset + size;
-    quint64 p = offset;
+    const quint64 end = area.offset + area.size;
+    quint64 p = area.offset;
     while (end - p >= 12) {
         const quint64 nameSize = r.u32(p);
         const quint64 descSize = r.u32(p + 4);
@@ -76,8 +93,9 @@ std::optional<Numbers> versionNote(const BinaryReader &r, quint64 offset, quint6
         const quint64 name = p + 12;
         const quint64 desc = name + alignUp(nameSize, align);
         const quint64 next = desc + alignUp(descSize, align);
-        if (!r.ok() || next > end)
+        if (!r.ok() || next > end || next - p > budget)
             return std::nullopt;
+        budget -= next - p;
         if (type == kType && nameSize == sizeof(kOwner) && descSize == 16
             && r.view(name, nameSize) == QByteArrayView(kOwner, sizeof(kOwner)))
             return Numbers{r.u32(desc), r.u32(desc + 4), r.u32(desc + 8), r.u32(desc + 12)};
@@ -86,11 +104,72 @@ std::optional<Numbers> versionNote(const BinaryReader &r, quint64 offset, quint6
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<Numbers> fromPe(QByteArrayView image)
+std::optional<Numbers> elfVersion(BinaryReader &r, QByteArrayView image)
 {
-    const BinaryReader r(image);
+    if (!image.startsWith(QByteArrayView("\x7F" "ELF")) || !r.has(0, 16))
+        return std::nullopt;
+    const quint8 elfClass = r.u8(4);
+    const quint8 byteOrder = r.u8(5);
+    if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2))
+        return std::nullopt;
+    r.setBigEndian(byteOrder == 2);
+    const bool wide = elfClass == 2;
+    auto word = [&](quint64 offset) -> quint64 { return wide ? r.u64(offset) : r.u32(offset); };
+
+    // The note areas named by the section table, then those of the segment table (a stripped
+    // program keeps only the latter). The two usually name the same bytes, and a damaged or
+    // crafted file may name one area thousands of times: each area is walked once.
+    std::vector<NoteArea> areas;
+    std::set<NoteArea> seen;
+    auto add = [&](const NoteArea &area) {
+        if (area.size >= 12 && seen.insert(area).second)
+            areas.push_back(area);
+    };
+
+    constexpr quint32 kSectionNote = 7;
+    const quint64 sectionTable = word(wide ? 0x28 : 0x20);
+    const quint32 sectionSize = r.u16(wide ? 0x3A : 0x2E);
+    const quint32 sectionCount = r.u16(wide ? 0x3C : 0x30);
+    if (sectionTable != 0) {
+        for (quint32 i = 0; i < sectionCount && r.ok(); ++i) {
+            const quint64 s = sectionTable + quint64(i) * sectionSize;
+            if (!r.has(s, wide ? 0x38 : 0x28))
+                break; // a cut-off table: the areas named so far still count
+            if (r.u32(s + 4) != kSectionNote)
+                continue;
+            add({word(s + (wide ? 0x18 : 0x10)), word(s + (wide ? 0x20 : 0x14)), word(s + (wide ? 0x30 : 0x20))});
+        }
+    }
+
+    constexpr quint32 kSegmentNote = 4;
+    const quint64 segmentTable = word(wide ? 0x20 : 0x1C);
+    const quint32 segmentSize = r.u16(wide ? 0x36 : 0x2A);
+    const quint32 segmentCount = r.u16(wide ? 0x38 : 0x2C);
+    if (segmentTable != 0) {
+        for (quint32 i = 0; i < segmentCount && r.ok(); ++i) {
+            const quint64 p = segmentTable + quint64(i) * segmentSize;
+            if (!r.has(p, wide ? 0x38 : 0x20))
+                break;
+            if (r.u32(p) != kSegmentNote)
+                continue;
+            add({word(p + (wide ? 0x08 : 0x04)), word(p + (wide ? 0x20 : 0x10)), word(p + (wide ? 0x30 : 0x1C))});
+        }
+    }
+
+    // Areas that overlap without being equal can still make the walks add up: all of them
+    // together may step over twice the image (sections and segments over the same notes).
+    quint64 budget = 2 * quint64(image.size());
+    for (const NoteArea &area : areas) {
+        if (auto v = versionNote(r, area, budget))
+            return v;
+        if (budget == 0)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Numbers> peVersion(const BinaryReader &r)
+{
     if (r.u16(0) != 0x5A4D) // "MZ"
         return std::nullopt;
     const quint64 pe = r.u32(0x3C);
@@ -162,61 +241,34 @@ std::optional<Numbers> fromPe(QByteArrayView image)
     return fixedFileVersion(r, *data, dataSize);
 }
 
-std::optional<Numbers> fromElf(QByteArrayView image)
+} // namespace
+
+std::optional<Numbers> fromPe(QByteArrayView image, quint64 *bytesRead)
 {
-    BinaryReader r(image);
-    if (!image.startsWith(QByteArrayView("\x7F" "ELF")) || !r.has(0, 16))
-        return std::nullopt;
-    const quint8 elfClass = r.u8(4);
-    const quint8 byteOrder = r.u8(5);
-    if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2))
-        return std::nullopt;
-    r.setBigEndian(byteOrder == 2);
-    const bool wide = elfClass == 2;
-    auto word = [&](quint64 offset) -> quint64 { return wide ? r.u64(offset) : r.u32(offset); };
-
-    constexpr quint32 kSectionNote = 7;
-    const quint64 sectionTable = word(wide ? 0x28 : 0x20);
-    const quint32 sectionSize = r.u16(wide ? 0x3A : 0x2E);
-    const quint32 sectionCount = r.u16(wide ? 0x3C : 0x30);
-    if (sectionTable != 0) {
-        for (quint32 i = 0; i < sectionCount && r.ok(); ++i) {
-            const quint64 s = sectionTable + quint64(i) * sectionSize;
-            if (r.u32(s + 4) != kSectionNote)
-                continue;
-            const quint64 offset = word(s + (wide ? 0x18 : 0x10));
-            const quint64 size = word(s + (wide ? 0x20 : 0x14));
-            const quint64 alignment = word(s + (wide ? 0x30 : 0x20));
-            if (auto v = versionNote(r, offset, size, alignment))
-                return v;
-        }
-    }
-
-    constexpr quint32 kSegmentNote = 4;
-    const quint64 segmentTable = word(wide ? 0x20 : 0x1C);
-    const quint32 segmentSize = r.u16(wide ? 0x36 : 0x2A);
-    const quint32 segmentCount = r.u16(wide ? 0x38 : 0x2C);
-    if (segmentTable != 0) {
-        for (quint32 i = 0; i < segmentCount && r.ok(); ++i) {
-            const quint64 p = segmentTable + quint64(i) * segmentSize;
-            if (r.u32(p) != kSegmentNote)
-                continue;
-            const quint64 offset = word(p + (wide ? 0x08 : 0x04));
-            const quint64 size = word(p + (wide ? 0x20 : 0x10));
-            const quint64 alignment = word(p + (wide ? 0x30 : 0x1C));
-            if (auto v = versionNote(r, offset, size, alignment))
-                return v;
-        }
-    }
-    return std::nullopt;
+    const BinaryReader r(image);
+    const auto version = peVersion(r);
+    if (bytesRead)
+        *bytesRead = r.bytesRead();
+    return version;
 }
 
-std::optional<Numbers> fromImage(QByteArrayView image)
+std::optional<Numbers> fromElf(QByteArrayView image, quint64 *bytesRead)
 {
+    BinaryReader r(image);
+    const auto version = elfVersion(r, image);
+    if (bytesRead)
+        *bytesRead = r.bytesRead();
+    return version;
+}
+
+std::optional<Numbers> fromImage(QByteArrayView image, quint64 *bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
     if (image.startsWith(QByteArrayView("MZ")))
-        return fromPe(image);
+        return fromPe(image, bytesRead);
     if (image.startsWith(QByteArrayView("\x7F" "ELF")))
-        return fromElf(image);
+        return fromElf(image, bytesRead);
     return std::nullopt;
 }
 
@@ -228,11 +280,11 @@ QString text(const Numbers &version)
     return parts.join(QLatin1Char('.'));
 }
 
-QString ofFile(const QString &path)
+std::optional<Numbers> numbersOfFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
+        return std::nullopt;
     const qint64 size = file.size();
     std::optional<Numbers> version;
     if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
@@ -241,6 +293,12 @@ QString ofFile(const QString &path)
     } else {
         version = fromImage(file.readAll());
     }
+    return version;
+}
+
+QString ofFile(const QString &path)
+{
+    const auto version = numbersOfFile(path);
     return version ? text(*version) : QString();
 }
 

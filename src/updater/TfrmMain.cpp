@@ -15,6 +15,8 @@
 
 #include <limits>
 
+namespace updater {
+
 TfrmMain::TfrmMain(const QString &launchPath, UpdateCheck::Launcher launcher, const QString &dir, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , FLaunchPath(launchPath)
@@ -119,3 +121,5 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     }
     QWidget::closeEvent(event);
 }
+
+} // namespace updater

@@ -10,10 +10,13 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
+namespace updater {
+
 // The window of the update program: "Update Check..." while it asks the server, and a
 // progress bar once a new program file is downloaded. The check runs about one second after
 // the window is first shown and the window closes when it is over, except after an error box
-// about the version request or the program file.
+// about the version request or the program file. (In a namespace of its own: the main
+// program's window has the same class name.)
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -59,3 +62,5 @@ private:
     qint64 FScale = 1;
     std::optional<UpdateOutcome> FOutcome;
 };
+
+} // namespace updater

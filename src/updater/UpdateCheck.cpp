@@ -11,12 +11,15 @@
 #include "platform/MaruError.h"
 #include "updater/UpdateSignature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,8 @@
 
 #if defined(Q_OS_UNIX)
 #  include <unistd.h>
+#elif defined(Q_OS_WIN)
+#  include <io.h>
 #endif
 
 namespace {
@@ -112,12 +117,14 @@ UpdateOutcome UpdateCheck::run(const UpdateSettings &settings, const QString &la
     try {
         program = download(settings);
     } catch (...) {
+        // The installed program is untouched: the pupil goes on with it while the server
+        // offers a file that cannot be used.
         m_detail = errorMessage(std::current_exception());
-        return UpdateOutcome::DownloadRejected;
+        return start(settings, launchPath, UpdateOutcome::DownloadRejected);
     }
 
     try {
-        install(settings, program);
+        replaceProgram(settings, program);
     } catch (...) {
         m_detail = errorMessage(std::current_exception());
         Dialogs::current().error(m_detail);
@@ -130,63 +137,138 @@ UpdateOutcome UpdateCheck::start(const UpdateSettings &settings, const QString &
 {
     if (m_launcher(settings.exePath, {launchPath}))
         return outcome;
-    m_detail = QStringLiteral("프로그램을 실행할 수 없습니다.\n%1").arg(QDir::toNativeSeparators(settings.exePath));
+    QString message = QStringLiteral("프로그램을 실행할 수 없습니다.\n%1").arg(QDir::toNativeSeparators(settings.exePath));
+    if (outcome == UpdateOutcome::DownloadRejected && !m_detail.isEmpty())
+        message += QStringLiteral("\n\n") + m_detail; // why no new program took its place
+    m_detail = message;
     Dialogs::current().error(m_detail);
     return UpdateOutcome::StartFailed;
 }
 
 QByteArray UpdateCheck::download(const UpdateSettings &settings)
 {
-    qint64 announced = 0;
-    const auto watch = connect(&m_http, &HttpTransfer::workBegin, this, [&announced](qint64 total) { announced = total; });
-    QByteArray program;
-    try {
-        program = m_http.get(settings.exeUrl);
-    } catch (...) {
-        disconnect(watch);
-        throw;
-    }
-    disconnect(watch);
+    const QByteArray program = m_http.get(settings.exeUrl);
+    // The length the server announced for the bytes as they were sent. A body without one ends
+    // where the connection ends, also when it breaks off; a compressed body's length is not
+    // that of the program.
+    std::optional<qint64> announced;
+    bool ok = false;
+    const qint64 length = m_http.lastReplyHeader("Content-Length").trimmed().toLongLong(&ok);
+    const QByteArray encoding = m_http.lastReplyHeader("Content-Encoding").trimmed();
+    if (ok && (encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0))
+        announced = length;
 
     if (program.isEmpty())
         throw MaruError(QStringLiteral("받은 프로그램 파일이 비어 있습니다."));
-    if (announced > 0 && program.size() != announced)
-        throw MaruError(QStringLiteral("프로그램 파일을 끝까지 받지 못했습니다. (%1 / %2 바이트)")
-                            .arg(program.size())
-                            .arg(announced));
     if (!isExecutableFor(program, ExecutablePlatform::host()))
         throw MaruError(QStringLiteral("받은 파일이 이 컴퓨터에서 실행할 수 있는 프로그램이 아닙니다."));
-    if (settings.publicKeyPem) {
-        const QByteArray signature = m_http.get(settings.exeUrl + QStringLiteral(".sig"));
-        if (!UpdateSignature::verify(*settings.publicKeyPem, program, signature))
-            throw MaruError(QStringLiteral("받은 프로그램 파일의 서명이 올바르지 않습니다."));
-    }
+    if (settings.publicKeyPem)
+        checkSigned(settings, program);
+    else
+        checkWhole(settings, program, announced);
     return program;
 }
 
-void UpdateCheck::install(const UpdateSettings &settings, const QByteArray &program)
+void UpdateCheck::checkSigned(const UpdateSettings &settings, const QByteArray &program)
+{
+    // The signature covers every byte, so it also shows the file arrived whole.
+    const QByteArray signature = m_http.get(settings.signatureUrl());
+    if (!UpdateSignature::verify(*settings.publicKeyPem, program, signature))
+        throw MaruError(QStringLiteral("받은 프로그램 파일의 서명이 올바르지 않습니다."));
+    // The version inside the signed bytes is signed with them: an older signed build must
+    // not come back in place of a newer one.
+    const auto offered = FileVersion::fromImage(program);
+    if (!offered)
+        throw MaruError(QStringLiteral("받은 프로그램 파일에 버전 정보가 없습니다."));
+    const auto installed = FileVersion::numbersOfFile(settings.exePath);
+    if (installed && *offered < *installed)
+        throw MaruError(QStringLiteral("받은 프로그램(%1)이 설치된 프로그램(%2)보다 오래된 버전입니다.")
+                            .arg(FileVersion::text(*offered), FileVersion::text(*installed)));
+}
+
+void UpdateCheck::checkWhole(const UpdateSettings &settings, const QByteArray &program, std::optional<qint64> announced)
+{
+    if (announced && program.size() == *announced)
+        return;
+    // No length to go by (or one that does not match): only a digest the server announces
+    // shows whether these are the bytes it meant to send.
+    QByteArray digest;
+    try {
+        // "<64 hex digits>  <file name>", as sha256sum writes it.
+        const QByteArray hex = m_http.get(settings.digestUrl()).simplified().split(' ').value(0);
+        const bool isHex = std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
+        if (hex.size() == 64 && isHex)
+            digest = QByteArray::fromHex(hex);
+    } catch (...) {
+        digest.clear(); // no digest announced
+    }
+    if (digest.isEmpty()) {
+        if (announced)
+            throw MaruError(QStringLiteral("프로그램 파일을 끝까지 받지 못했습니다. (%1 / %2 바이트)")
+                                .arg(program.size())
+                                .arg(*announced));
+        throw MaruError(QStringLiteral("프로그램 파일을 끝까지 받았는지 확인할 수 없습니다. (길이가 알려지지 않았습니다)"));
+    }
+    if (QCryptographicHash::hash(program, QCryptographicHash::Sha256) != digest)
+        throw MaruError(QStringLiteral("받은 프로그램 파일이 서버가 알린 내용과 다릅니다. (%1 바이트)").arg(program.size()));
+}
+
+bool moveFileOver(const QString &from, const QString &to, QString &error)
+{
+    std::error_code code;
+    std::filesystem::rename(fsPath(from), fsPath(to), code);
+    if (code)
+        error = QString::fromLocal8Bit(code.message());
+    return !code;
+}
+
+void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move)
 {
     const QString exePath = settings.exePath;
     const QString backup = settings.backupPath();
     const bool hadOld = QFileInfo(exePath).isFile();
 
-    // The new program goes to a file of its own first: the old one stays untouched until
-    // the new one is completely on disk.
-    QTemporaryFile temp(QDir(settings.dir).filePath(QStringLiteral("maruclass.XXXXXX.new")));
-    if (!temp.open())
-        throw cannotCreate(exePath, temp.errorString());
-    if (temp.write(program) != program.size() || !temp.flush())
-        throw cannotCreate(exePath, temp.errorString());
+    // The new program goes to a file of its own first: the old one stays untouched until the
+    // new one is completely on disk. A plain QFile, so that close() really closes it.
+    QFile file;
+    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
+        const QString name = QStringLiteral("maruclass.%1.new").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        file.setFileName(QDir(settings.dir).filePath(name));
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!file.isOpen())
+        throw cannotCreate(exePath, file.errorString());
+    struct RemoveUnlessMoved {
+        QFile &file;
+        bool moved = false;
+        ~RemoveUnlessMoved()
+        {
+            if (!moved) {
+                file.close();
+                file.remove();
+            }
+        }
+    } cleanup{file};
+
+    if (file.write(program) != program.size() || !file.flush())
+        throw cannotCreate(exePath, file.errorString());
 #if defined(Q_OS_UNIX)
-    if (::fsync(temp.handle()) != 0)
+    if (::fsync(file.handle()) != 0)
+        throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
+#elif defined(Q_OS_WIN)
+    // Qt may keep a native handle only (no C runtime descriptor to commit): then it is left
+    // to the system to write the file out.
+    if (const int fd = file.handle(); fd >= 0 && ::_commit(fd) != 0)
         throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     if (hadOld)
         permissions = QFile::permissions(exePath) | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    temp.setPermissions(permissions);
-    temp.close();
+    file.setPermissions(permissions);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw cannotCreate(exePath, file.errorString());
 
     if (hadOld) {
         QFile::remove(backup);
@@ -195,12 +277,11 @@ void UpdateCheck::install(const UpdateSettings &settings, const QByteArray &prog
     }
 
     // One step from the old program to the new one; a failure leaves the old file in place.
-    std::error_code error;
-    std::filesystem::rename(fsPath(temp.fileName()), fsPath(exePath), error);
-    if (error) {
+    QString error;
+    if (!move(file.fileName(), exePath, error)) {
         if (hadOld && !QFileInfo::exists(exePath))
             QFile::copy(backup, exePath);
-        throw cannotCreate(exePath, QString::fromLocal8Bit(error.message()));
+        throw cannotCreate(exePath, error);
     }
-    temp.setAutoRemove(false);
+    cleanup.moved = true;
 }

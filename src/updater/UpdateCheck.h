@@ -31,6 +31,11 @@ struct UpdateSettings {
     // empty, when the value is not valid Base64) whenever the INI names a key.
     std::optional<QByteArray> publicKeyPem;
 
+    // Where the server may announce what a download must hold: the detached signature and
+    // the SHA-256 digest of the program file.
+    QString signatureUrl() const { return exeUrl + QStringLiteral(".sig"); }
+    QString digestUrl() const { return exeUrl + QStringLiteral(".sha256"); }
+
     QString backupPath() const;
 
     // Reads section "CONFIG" of dir/maruclass.ini; every value is Base64.
@@ -42,7 +47,7 @@ enum class UpdateOutcome {
     StartedInstalled, // the versions were equal (or no update is configured): program started
     StartedUpdated,   // the program was replaced and the new one started
     CheckFailed,      // the version request failed: error box, nothing touched or started
-    DownloadRejected, // the download failed or was refused: old program kept, nothing started
+    DownloadRejected, // the download failed or was refused: installed program kept and started
     ReplaceFailed,    // the program file could not be replaced: error box, old program kept
     StartFailed,      // the program could not be started: error box
 };
@@ -55,14 +60,30 @@ bool closesWindow(UpdateOutcome outcome);
 //   1. GET the version text; on failure an error box and nothing else.
 //   2. Equal to the installed program's file version (exact text, a trailing line break
 //      included): start the program.
-//   3. Otherwise download the program file. It must arrive complete (its announced length),
-//      be an executable of this platform and, when a key is configured, carry a valid
-//      detached signature at the program address + ".sig". If not, nothing is replaced and
-//      nothing is started.
-//   4. Write it to a temporary file beside the program, copy the old program to
-//      "maruclass.bak" (replacing an older backup), then move the new file over the program
-//      in one step. If that fails, the old program is put back from the backup.
+//   3. Otherwise download the program file. It replaces the installed one only when it is an
+//      executable of this platform and something shows that it arrived whole and unchanged:
+//      - with a key configured: a valid detached signature at the program address + ".sig",
+//        and the version inside the signed file is not older than the installed one (so an
+//        old signed build cannot be brought back);
+//      - without a key: its length as the server announced it, or, when the transfer gave no
+//        length (chunked, compressed, cut off), a SHA-256 digest at the program address +
+//        ".sha256" (hex, as sha256sum writes it) that matches.
+//      Anything else replaces nothing, and the installed program is started as it is.
+//   4. Replace the program (replaceProgram below).
 //   5. Start the program with the launch-file path as its one argument.
+
+// Moves the file from over the file to in one step, replacing it; false with a reason when
+// that is not possible.
+using FileMover = std::function<bool(const QString &from, const QString &to, QString &error)>;
+bool moveFileOver(const QString &from, const QString &to, QString &error);
+
+// Writes program to a new file beside the installed one, flushed to disk and closed (Windows
+// refuses to move a file that is still open), copies the old program to "maruclass.bak"
+// (replacing an older backup), then moves the new file over the program in one step. Raises
+// MaruError when that fails; the old program is then in place (put back from the backup if
+// need be) and no new file is left behind.
+void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move = moveFileOver);
+
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -86,7 +107,8 @@ signals:
 private:
     UpdateOutcome start(const UpdateSettings &settings, const QString &launchPath, UpdateOutcome outcome);
     QByteArray download(const UpdateSettings &settings);
-    void install(const UpdateSettings &settings, const QByteArray &program);
+    void checkSigned(const UpdateSettings &settings, const QByteArray &program);
+    void checkWhole(const UpdateSettings &settings, const QByteArray &program, std::optional<qint64> announced);
 
     HttpTransfer &m_http;
     Launcher m_launcher;

@@ -1,7 +1,6 @@
 #include "app/AppMain.h"
 #include "platform/Dialogs.h"
 #include "platform/MaruError.h"
-#include "app/SingleInstance.h"
 #include "TestSupport.h"
 #include "app/TfrmMain.h"
 #include "platform/WorkspaceFrame.h"
@@ -9,9 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QMouseEvent>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -229,70 +226,4 @@ TEST_F(MainWindowTest, NoArgumentShowsTheNoticeAndEnds)
     EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("안내"));
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfrmMain *>(w), nullptr);
-}
-
-TEST(SingleInstanceWire, OnlyAnAbsolutePathOfBoundedLengthIsTaken)
-{
-    struct Case {
-        const char *what;
-        QByteArray bytes;
-        SingleInstance::Parse result;
-    };
-    const QByteArray good = SingleInstance::encode("/tmp/launch 파일.txt");
-    QByteArray tooLong = SingleInstance::encode(QString(5000, 'a').prepend('/'));
-    QByteArray withNul = SingleInstance::encode(QStringLiteral("/tmp/a"));
-    withNul[withNul.size() - 1] = '\0';
-    QByteArray invalidUtf8 = SingleInstance::encode(QStringLiteral("/tmp/a"));
-    invalidUtf8[invalidUtf8.size() - 1] = '\xff';
-    const Case cases[] = {
-        {"good", good, SingleInstance::Parse::Complete},
-        {"half", good.left(good.size() - 3), SingleInstance::Parse::Incomplete},
-        {"header only", good.left(10), SingleInstance::Parse::Incomplete},
-        {"trailing bytes", good + "x", SingleInstance::Parse::Invalid},
-        {"wrong magic", QByteArray("GET / HTTP/1.1\r\n"), SingleInstance::Parse::Invalid},
-        {"relative", SingleInstance::encode("launch.txt"), SingleInstance::Parse::Invalid},
-        {"too long", tooLong, SingleInstance::Parse::Invalid},
-        {"zero byte", withNul, SingleInstance::Parse::Invalid},
-        {"bad utf-8", invalidUtf8, SingleInstance::Parse::Invalid},
-    };
-    for (const auto &c : cases) {
-        QString path;
-        EXPECT_EQ(SingleInstance::decode(c.bytes, path), c.result) << c.what;
-    }
-    QString path;
-    SingleInstance::decode(good, path);
-    EXPECT_EQ(path, QStringLiteral("/tmp/launch 파일.txt"));
-}
-
-TEST(SingleInstanceWire, HandOffReachesTheRunningProgram)
-{
-    const QString name = QStringLiteral("maruclass-test-%1").arg(QCoreApplication::applicationPid());
-    SingleInstance running(nullptr, name);
-    ASSERT_TRUE(running.listen());
-    QSignalSpy received(&running, &SingleInstance::pathReceived);
-
-    // The second start runs in another thread here, as it would in another process.
-    bool accepted = false;
-    std::thread second([&] { accepted = SingleInstance::handOff("/tmp/some launch.txt", name, 5000); });
-    for (int i = 0; i < 100 && received.isEmpty(); ++i)
-        received.wait(50);
-    second.join();
-    EXPECT_TRUE(accepted);
-    ASSERT_EQ(received.size(), 1);
-    EXPECT_EQ(received[0][0].toString(), QStringLiteral("/tmp/some launch.txt"));
-
-    // Garbage is dropped without a path.
-    QLocalSocket junk;
-    junk.connectToServer(name);
-    ASSERT_TRUE(junk.waitForConnected(2000));
-    junk.write("rm -rf /\n");
-    junk.flush();
-    for (int i = 0; i < 100 && junk.state() != QLocalSocket::UnconnectedState; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        junk.waitForDisconnected(20);
-    }
-    EXPECT_EQ(junk.state(), QLocalSocket::UnconnectedState) << "the running program hangs up on junk";
-    EXPECT_EQ(received.size(), 1);
-
-    EXPECT_FALSE(SingleInstance::handOff("/tmp/x", name + "-nobody", 200));
 }

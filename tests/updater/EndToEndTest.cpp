@@ -78,17 +78,34 @@ TEST_F(UpdaterProgram, ReplacesTheOldProgramAndStartsTheNewOneWithTheLaunchFile)
     EXPECT_EQ(launched(5000), "1\n" + QFile::encodeName(launchFile) + "\n");
 }
 
-TEST_F(UpdaterProgram, ABadSignatureLeavesTheOldProgramAndStartsNothing)
+TEST_F(UpdaterProgram, ARefusedDownloadLeavesTheOldProgramAndStartsIt)
 {
+    // A transfer cut off without a length under today's settings (no key), and a file signed
+    // by a stranger under a key: either way the intact program is what the pupil gets.
     const TestKey key("ED25519");
     const TestKey stranger("ED25519");
-    writeIni("UPDATEKEY=" + Base64::encode(key.publicPem()) + "\r\n");
-    server.setSignature(stranger.sign(newProgram));
+    struct Case {
+        const char *name;
+        QByteArray iniExtra;
+        UpdateServer::Program way;
+    };
+    const Case cases[] = {
+        {"cut off without a length, no key", QByteArray(), UpdateServer::Program::CutWithoutLength},
+        {"signed by another key", "UPDATEKEY=" + Base64::encode(key.publicPem()) + "\r\n", UpdateServer::Program::Whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("launched.txt"));
+        writeIni(c.iniExtra);
+        server.setProgram(newProgram, c.way);
+        server.setSignature(stranger.sign(newProgram));
 
-    runUpdater();
-    EXPECT_EQ(server.programRequests, 1);
-    EXPECT_EQ(testsupport::readFile(path("maruclass")), oldProgram);
-    EXPECT_FALSE(QFile::exists(path("maruclass.bak")));
-    EXPECT_EQ(launched(300), QByteArray());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3); // updater, program, INI
+        runUpdater();
+        EXPECT_TRUE(testsupport::readFile(path("maruclass")) == oldProgram);
+        EXPECT_FALSE(QFile::exists(path("maruclass.bak")));
+        EXPECT_EQ(launched(5000), "1\n" + QFile::encodeName(launchFile) + "\n");
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("launched.txt"));
+        EXPECT_EQ(files.size(), 3) << files.join(' ').toStdString(); // updater, program, INI
+    }
 }

@@ -103,6 +103,39 @@ TEST(FileVersion, ReadsTheVersionNoteOfAnElfOfEitherClassAndByteOrder)
     }
 }
 
+TEST(FileVersion, WorkStaysLinearInTheFileHoweverItsTablesPoint)
+{
+    // 65,535 section headers over one block of 64 KiB of notes: read naively, every header
+    // sends the reader over the block again (hundreds of millions of notes).
+    struct Case {
+        const char *what;
+        int sections;
+        int emptyNotes;
+        int shift;
+        bool withVersion;
+    };
+    const Case cases[] = {
+        {"every section names the same block", 65535, 5461, 0, false},
+        {"sections name overlapping, unequal areas", 65535, 5461, 1, false},
+        {"the version note behind many empty notes", 65535, 5461, 7, true},
+        {"one section, a long block, the version at its end", 1, 350000, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto version = c.withVersion ? std::optional(std::array<quint32, 4>{1, 2, 3, 4}) : std::nullopt;
+        const QByteArray image = fixtures::crowdedElf(c.sections, c.emptyNotes, c.shift, version);
+        quint64 bytesRead = 0;
+        const auto found = FileVersion::fromImage(image, &bytesRead);
+        EXPECT_LE(bytesRead, 3 * quint64(image.size()));
+        if (c.withVersion) {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(FileVersion::text(*found), QStringLiteral("1.2.3.4"));
+        } else {
+            EXPECT_FALSE(found);
+        }
+    }
+}
+
 TEST(FileVersion, OfBuiltProgramsAndMissingFiles)
 {
     // Programs linked with maru_add_version_note(): an explicit version and the project's.

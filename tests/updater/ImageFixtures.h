@@ -185,4 +185,48 @@ inline QByteArray elfImage(const ElfOptions &o)
     return b.data();
 }
 
+// A 64-bit ELF whose section table names note areas inside one block of notes: count
+// sections, each of type SHT_NOTE. The block holds empty notes (12 bytes each) and, when
+// version is given, the version note at its end. With shift 0 every section names the whole
+// block; otherwise section i starts i notes later (modulo the block), so no two areas are equal.
+inline QByteArray crowdedElf(int count, int emptyNotes, int shift = 0,
+                             std::optional<std::array<quint32, 4>> version = std::nullopt)
+{
+    constexpr int header = 64, sectionEntry = 64;
+    const int notes = header;
+    const int versionBytes = version ? 12 + 12 + 16 : 0;
+    const int block = emptyNotes * 12 + versionBytes;
+    const int table = notes + block;
+    Bytes b;
+    b.grow(table + count * sectionEntry);
+    b.putBytes(0, "\x7F" "ELF");
+    b.put8(4, 2);
+    b.put8(5, 1);
+    b.put8(6, 1);
+    b.put16(16, 2);
+    b.put16(18, 62);
+    b.put32(20, 1);
+    b.put64(0x28, quint64(table)); // e_shoff
+    b.put16(0x3A, sectionEntry);
+    b.put16(0x3C, quint16(count));
+    if (version) {
+        const int at = notes + emptyNotes * 12;
+        b.put32(at, 10);
+        b.put32(at + 4, 16);
+        b.put32(at + 8, 1);
+        b.putBytes(at + 12, QByteArray("maruclass\0\0\0", 12));
+        for (int i = 0; i < 4; ++i)
+            b.put32(at + 24 + 4 * i, (*version)[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int s = table + i * sectionEntry;
+        const int skip = shift == 0 || emptyNotes == 0 ? 0 : (i * shift) % emptyNotes;
+        b.put32(s + 4, 7); // SHT_NOTE
+        b.put64(s + 0x18, quint64(notes + skip * 12));
+        b.put64(s + 0x20, quint64(block - skip * 12));
+        b.put64(s + 0x30, 4);
+    }
+    return b.data();
+}
+
 } // namespace fixtures

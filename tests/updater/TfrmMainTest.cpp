@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+using updater::TfrmMain;
+
 namespace {
 
 void writeIni(const QString &dir, const UpdateServer &server)

@@ -7,10 +7,19 @@
 #include "updater/UpdateCheck.h"
 #include "UpdateServer.h"
 
+#include "platform/MaruError.h"
+
+#include <QCryptographicHash>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +89,39 @@ protected:
         EXPECT_EQ(leftovers(), QStringList());
     }
 
+    // Which of the test's programs the bytes are, for readable failures.
+    std::string which(const QByteArray &bytes) const
+    {
+        if (bytes == oldProgram)
+            return "old program";
+        if (bytes == newProgram)
+            return "new program";
+        if (bytes == bareProgram)
+            return "program without version";
+        return std::to_string(bytes.size()) + " other bytes";
+    }
+    std::string installedNow() const { return which(testsupport::readFile(exe())); }
+
+    // A refused download: the installed program stays as it was and is started as it is.
+    void expectInstalledKeptAndStarted(const QByteArray &installed)
+    {
+        EXPECT_EQ(installedNow(), which(installed));
+        EXPECT_FALSE(QFile::exists(backup()));
+        ASSERT_EQ(launches.size(), 1);
+        EXPECT_EQ(launches[0].program, exe());
+        EXPECT_EQ(launches[0].arguments, QStringList{kLaunchPath});
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+
+    void reset()
+    {
+        launches.clear();
+        dialogs.shown.clear();
+        QFile::remove(backup());
+        server.setSignature(std::nullopt);
+        server.setDigest(std::nullopt);
+    }
+
     QTemporaryDir tmp;
     UpdateServer server;
     RecordingDialogs dialogs;
@@ -107,7 +149,8 @@ TEST_F(UpdateCheckTest, ReplacesTheProgramWhenTheVersionsDifferKeepingTheOldOneA
     ASSERT_EQ(launches.size(), 1);
     EXPECT_EQ(launches[0].program, exe());
     EXPECT_EQ(launches[0].arguments, QStringList{kLaunchPath});
-    EXPECT_EQ(server.signatureRequests, 0); // no key configured: today's server needs none
+    EXPECT_EQ(server.signatureRequests, 0); // no key configured and a length: today's server needs nothing more
+    EXPECT_EQ(server.digestRequests, 0);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(leftovers(), QStringList());
 }
@@ -202,40 +245,157 @@ TEST_F(UpdateCheckTest, AFailedVersionRequestShowsTheErrorAndTouchesNothing)
     }
 }
 
-TEST_F(UpdateCheckTest, ARefusedDownloadKeepsTheOldProgramAndStartsNothing)
+TEST_F(UpdateCheckTest, OnlyADownloadShownToBeWholeReplacesTheProgram)
 {
+    // What shows that the bytes are the ones the server meant: nothing but the transfer's own
+    // length (today's servers), a digest file beside the program, or a signature under the
+    // configured key.
+    enum Assurance { LengthOnly, Digest, Key, kAssurances };
+    const char *assuranceNames[] = {"length only", "digest", "key"};
+    const TestKey key("ED25519");
+    using Way = UpdateServer::Program;
     struct Case {
         const char *name;
         QByteArray served;
-        UpdateServer::Program how;
+        Way way;
+        bool replaces[kAssurances];
+    };
+    QByteArray objectFile = newProgram;
+    objectFile[16] = 1; // ET_REL
+    objectFile[17] = 0;
+    QByteArray otherProcessor = newProgram;
+    otherProcessor[18] = char(183); // EM_AARCH64
+    otherProcessor[19] = 0;
+    const Case cases[] = {
+        {"whole with its length", newProgram, Way::Whole, {true, true, true}},
+        {"cut off after announcing its length", newProgram, Way::CutWithLength, {false, false, false}},
+        {"cut off without a length", newProgram, Way::CutWithoutLength, {false, false, false}},
+        {"chunked, complete", newProgram, Way::ChunkedWhole, {false, true, true}},
+        {"chunked, cut off", newProgram, Way::ChunkedCut, {false, false, false}},
+        {"gzip, complete", newProgram, Way::Gzip, {false, true, true}},
+        {"a program for another processor", otherProcessor, Way::Whole, {false, false, false}},
+        {"an object file", objectFile, Way::Whole, {false, false, false}},
+        {"server error", newProgram, Way::ErrorStatus, {false, false, false}},
+        {"an error page with status 200", "<html><body>점검 중입니다</body></html>", Way::Whole, {false, false, false}},
+        {"empty file", QByteArray(), Way::Whole, {false, false, false}},
+    };
+    for (const Case &c : cases) {
+        for (int a = 0; a < kAssurances; ++a) {
+            SCOPED_TRACE(std::string(c.name) + ", " + assuranceNames[a]);
+            reset();
+            install(oldProgram);
+            writeIni({true, true, a == Key ? std::optional(Base64::encode(key.publicPem())) : std::nullopt});
+            server.setVersion(newVersion.toLatin1());
+            server.setProgram(c.served, c.way);
+            if (a == Digest)
+                server.setDigest(UpdateServer::digestOf(c.served));
+            if (a == Key)
+                server.setSignature(key.sign(c.served));
+
+            const UpdateOutcome outcome = run();
+            EXPECT_TRUE(closesWindow(outcome));
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            if (c.replaces[a]) {
+                EXPECT_EQ(outcome, UpdateOutcome::StartedUpdated) << detail.toStdString();
+                EXPECT_EQ(installedNow(), which(c.served));
+                EXPECT_EQ(which(testsupport::readFile(backup())), "old program");
+                EXPECT_EQ(launches.size(), 1);
+                EXPECT_EQ(leftovers(), QStringList());
+            } else {
+                EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected);
+                EXPECT_FALSE(detail.isEmpty());
+                expectInstalledKeptAndStarted(oldProgram);
+            }
+        }
+    }
+}
+
+TEST_F(UpdateCheckTest, ADigestVouchesOnlyWhenItIsWellFormedAndMatches)
+{
+    const QByteArray hex = QCryptographicHash::hash(newProgram, QCryptographicHash::Sha256).toHex();
+    struct Case {
+        const char *name;
+        QByteArray digestFile;
+        bool replaces;
     };
     const Case cases[] = {
-        {"download breaks off", newProgram, UpdateServer::Program::BreaksOff},
-        {"server error", newProgram, UpdateServer::Program::ErrorStatus},
-        {"an error page with status 200", "<html><body>점검 중입니다</body></html>", UpdateServer::Program::Whole},
-        {"empty file", QByteArray(), UpdateServer::Program::Whole},
-        {"object file of this platform", [this] {
-             QByteArray b = newProgram;
-             b[16] = 1; // ET_REL
-             b[17] = 0;
-             return b;
-         }(), UpdateServer::Program::Whole},
+        {"as sha256sum writes it", hex + "  maruclass\n", true},
+        {"upper case, no file name", hex.toUpper(), true},
+        {"digest of other bytes", UpdateServer::digestOf(oldProgram), false},
+        {"one digit short", hex.left(63), false},
+        {"not hex", QByteArray(64, 'z'), false},
+        {"an error page with status 200", "<html>점검 중</html>", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeIni({});
+        reset();
         install(oldProgram);
+        writeIni({});
         server.setVersion(newVersion.toLatin1());
-        server.setProgram(c.served, c.how);
+        server.setProgram(newProgram, UpdateServer::Program::ChunkedWhole);
+        server.setDigest(c.digestFile);
+
+        EXPECT_EQ(run(), c.replaces ? UpdateOutcome::StartedUpdated : UpdateOutcome::DownloadRejected)
+            << detail.toStdString();
+        EXPECT_EQ(installedNow(), c.replaces ? "new program" : "old program");
+        EXPECT_EQ(launches.size(), 1);
+    }
+}
+
+TEST_F(UpdateCheckTest, WithAKeyAnOlderSignedBuildCannotComeBack)
+{
+    // The version checked is the one inside the signed bytes: a server (or whoever stands in
+    // its way) can announce any version text, but cannot change what the build carries.
+    const TestKey key("ED25519");
+    struct Case {
+        const char *name;
+        QByteArray installed;
+        QByteArray offered;
+        bool withKey;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"older signed build over a newer one", newProgram, oldProgram, true, false},
+        {"newer signed build over an older one", oldProgram, newProgram, true, true},
+        {"the same version again", newProgram, newProgram, true, true},
+        {"installed program without a version", bareProgram, oldProgram, true, true},
+        {"signed build without a version", newProgram, bareProgram, true, false},
+        {"older build without a key: the server decides", newProgram, oldProgram, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        install(c.installed);
+        writeIni({true, true, c.withKey ? std::optional(Base64::encode(key.publicPem())) : std::nullopt});
+        server.setVersion("9.9.9.9"); // differs from every installed version
+        server.setProgram(c.offered);
+        server.setSignature(key.sign(c.offered));
 
         const UpdateOutcome outcome = run();
-        EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected) << detail.toStdString();
-        EXPECT_TRUE(closesWindow(outcome));
-        EXPECT_FALSE(detail.isEmpty());
-        EXPECT_TRUE(dialogs.shown.isEmpty()); // the updater closes without a message
-        EXPECT_FALSE(QFile::exists(backup()));
-        expectOldProgramKeptAndNothingStarted();
+        if (c.replaces) {
+            EXPECT_EQ(outcome, UpdateOutcome::StartedUpdated) << detail.toStdString();
+            EXPECT_EQ(installedNow(), which(c.offered));
+            EXPECT_EQ(launches.size(), 1);
+        } else {
+            EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected);
+            expectInstalledKeptAndStarted(c.installed);
+        }
+        EXPECT_TRUE(dialogs.shown.isEmpty());
     }
+}
+
+TEST_F(UpdateCheckTest, ARefusedDownloadWithNothingInstalledSaysWhyNothingStarts)
+{
+    writeIni({});
+    server.setVersion(newVersion.toLatin1());
+    server.setProgram(newProgram, UpdateServer::Program::CutWithoutLength);
+    launcherWorks = false; // as for a program file that is not there
+
+    EXPECT_EQ(run(), UpdateOutcome::StartFailed);
+    ASSERT_EQ(dialogs.errors().size(), 1);
+    EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("끝까지 받았는지 확인할 수 없습니다")))
+        << dialogs.errors()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(exe()));
 }
 
 TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesTheOldOne)
@@ -261,9 +421,8 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        launches.clear();
+        reset();
         install(oldProgram);
-        QFile::remove(backup());
         writeIni({true, true, c.iniKey});
         server.setVersion(newVersion.toLatin1());
         server.setProgram(newProgram);
@@ -277,8 +436,7 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
             EXPECT_EQ(launches.size(), 1);
         } else {
             EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected);
-            EXPECT_FALSE(QFile::exists(backup()));
-            expectOldProgramKeptAndNothingStarted();
+            expectInstalledKeptAndStarted(oldProgram);
         }
         EXPECT_TRUE(dialogs.shown.isEmpty());
     }
@@ -316,6 +474,71 @@ TEST_F(UpdateCheckTest, AProgramFileThatCannotBeReplacedIsReported)
     EXPECT_EQ(dialogs.errors().size(), 1);
     EXPECT_TRUE(launches.isEmpty());
     EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(UpdateCheckTest, TheNewFileIsClosedBeforeItMovesAndAFailedMoveLeavesTheOldProgram)
+{
+    // Windows cannot move a file that is still open; here the move looks at this process's
+    // open files at the moment it is asked to move.
+    const auto descriptorsOn = [](const QString &path) {
+        // By the file itself (device and inode): a descriptor may name it otherwise.
+        struct stat file {};
+        if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+            return -1;
+        int count = 0;
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            struct stat open {};
+            if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+                ++count;
+        }
+        return count;
+    };
+    enum class Mover { Real, FailsLeavingTheOldFile, FailsAfterRemovingTheOldFile };
+    struct Case {
+        const char *name;
+        Mover mover;
+    };
+    const Case cases[] = {
+        {"move succeeds", Mover::Real},
+        {"move fails", Mover::FailsLeavingTheOldFile},
+        {"move fails half-way, the program gone", Mover::FailsAfterRemovingTheOldFile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        install(oldProgram);
+        int openWhenMoved = -1;
+        QString movedFrom;
+        const FileMover mover = [&](const QString &from, const QString &to, QString &error) {
+            movedFrom = from;
+            openWhenMoved = descriptorsOn(from);
+            switch (c.mover) {
+            case Mover::Real:
+                return moveFileOver(from, to, error);
+            case Mover::FailsAfterRemovingTheOldFile:
+                QFile::remove(to);
+                [[fallthrough]];
+            case Mover::FailsLeavingTheOldFile:
+                error = QStringLiteral("sharing violation");
+                return false;
+            }
+            return false;
+        };
+        bool failed = false;
+        try {
+            replaceProgram(UpdateSettings::read(tmp.path()), newProgram, mover);
+        } catch (const MaruError &e) {
+            failed = true;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("sharing violation")));
+        }
+        EXPECT_EQ(openWhenMoved, 0) << "the new file is still open when it is moved";
+        EXPECT_EQ(QFileInfo(movedFrom).absolutePath(), tmp.path()) << "beside the program, on the same disk";
+        EXPECT_EQ(failed, c.mover != Mover::Real);
+        EXPECT_EQ(installedNow(), c.mover == Mover::Real ? "new program" : "old program");
+        EXPECT_EQ(which(testsupport::readFile(backup())), "old program");
+        EXPECT_EQ(leftovers(), QStringList());
+    }
 }
 
 TEST_F(UpdateCheckTest, WithoutUpdateAddressesTheInstalledProgramStartsUnasked)

@@ -8,6 +8,17 @@
 #include <QRandomGenerator>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 namespace {
 
 // Numbers and topics in addresses: letters, digits, "-" and "_" only.
@@ -61,11 +72,168 @@ li{margin:6px 0}</style></head>
 <li>이 책을 읽고 달라진 내 생각을 한 문장으로 써 봅시다.</li>
 </ol></body></html>)";
 
+using Clock = std::chrono::steady_clock;
+
+// The connection side of one worker: reads through a small buffer, and every read waits at
+// most until the current request's deadline and takes from its byte budget. A client that
+// sends slowly or too much fails its request instead of holding the worker.
+class BoundedStream : public httplib::Stream {
+public:
+    BoundedStream(int sock, int writeSeconds)
+        : m_sock(sock)
+        , m_writeMs(writeSeconds * 1000)
+    {
+    }
+
+    void beginRequest(Clock::time_point deadline, size_t budget)
+    {
+        m_deadline = deadline;
+        m_budget = budget;
+    }
+    bool hasBuffered() const { return m_at < m_end; }
+
+    bool is_readable() const override { return hasBuffered() || wait(POLLIN, remainingMs()); }
+    bool is_writable() const override { return wait(POLLOUT, m_writeMs); }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_budget == 0)
+            return -1;
+        size = std::min(size, m_budget);
+        if (!hasBuffered()) {
+            if (!wait(POLLIN, remainingMs()))
+                return -1;
+            const ssize_t n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+            if (n <= 0)
+                return n == 0 ? 0 : -1; // 0: the client closed its side
+            m_at = 0;
+            m_end = size_t(n);
+        }
+        const size_t n = std::min(size, m_end - m_at);
+        std::memcpy(ptr, m_buffer + m_at, n);
+        m_at += n;
+        m_budget -= n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        if (!wait(POLLOUT, m_writeMs))
+            return -1;
+        return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override { address(false, ip, port); }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { address(true, ip, port); }
+    socket_t socket() const override { return m_sock; }
+
+    // Waits for the next request on a kept-alive connection; false when none comes in time
+    // or the server stops accepting.
+    bool waitForRequest(int idleMs, const std::function<bool()> &accepting) const
+    {
+        for (int waited = 0; waited < idleMs && accepting(); waited += 100) {
+            if (hasBuffered() || wait(POLLIN, std::min(100, idleMs - waited)))
+                return accepting();
+        }
+        return false;
+    }
+
+private:
+    int remainingMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+        return int(std::clamp<qint64>(left, 0, 60 * 60 * 1000));
+    }
+    bool wait(short events, int ms) const
+    {
+        pollfd p{m_sock, events, 0};
+        int rc;
+        do
+            rc = ::poll(&p, 1, ms);
+        while (rc < 0 && errno == EINTR);
+        return rc > 0 && (p.revents & (events | POLLHUP));
+    }
+    void address(bool local, std::string &ip, int &port) const
+    {
+        sockaddr_storage a{};
+        socklen_t size = sizeof a;
+        const int rc = local ? ::getsockname(m_sock, reinterpret_cast<sockaddr *>(&a), &size)
+                             : ::getpeername(m_sock, reinterpret_cast<sockaddr *>(&a), &size);
+        char text[INET6_ADDRSTRLEN] = {};
+        port = 0;
+        if (rc != 0)
+            return;
+        if (a.ss_family == AF_INET) {
+            const auto *in = reinterpret_cast<const sockaddr_in *>(&a);
+            ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            const auto *in = reinterpret_cast<const sockaddr_in6 *>(&a);
+            ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+            port = ntohs(in->sin6_port);
+        }
+        ip = text;
+    }
+
+    int m_sock;
+    int m_writeMs;
+    Clock::time_point m_deadline = Clock::now();
+    size_t m_budget = 0;
+    char m_buffer[16384];
+    size_t m_at = 0;
+    size_t m_end = 0;
+};
+
+// A request refused before its body was read: the rest of it is still on the line, so the
+// connection ends after the reply.
+thread_local bool t_closeAfterReply = false;
+
+// cpp-httplib's server with bounded requests: each connection is served by BoundedStream.
+class BoundedServer : public httplib::Server {
+public:
+    explicit BoundedServer(const CourseServer::Limits &limits)
+        : m_limits(limits)
+    {
+        const size_t workers = size_t(std::max(1, limits.workers));
+        new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    }
+
+    // The library listens with a queue of 5 pending connections: a class of pupils saving at
+    // the same moment overflows it, and the connections left over fail. Listening again on
+    // the bound socket sets a longer queue.
+    void lengthenAcceptQueue() { ::listen(svr_sock_, SOMAXCONN); }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        BoundedStream stream(sock, m_limits.requestSeconds);
+        // Head and body of one request: the body limit and room for a generous head.
+        const size_t budget = m_limits.maxRequestBytes + 64 * 1024;
+        bool ok = true;
+        for (int left = CPPHTTPLIB_KEEPALIVE_MAX_COUNT; left > 0; --left) {
+            if (!stream.waitForRequest(m_limits.idleSeconds * 1000, [this] { return svr_sock_ != INVALID_SOCKET; }))
+                break;
+            stream.beginRequest(Clock::now() + std::chrono::seconds(m_limits.requestSeconds), budget);
+            t_closeAfterReply = false;
+            bool closed = false;
+            ok = process_request(stream, left == 1, closed, {});
+            if (!ok || closed || t_closeAfterReply)
+                break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    CourseServer::Limits m_limits;
+};
+
 } // namespace
 
-CourseServer::CourseServer(CourseStore &store)
+CourseServer::CourseServer(CourseStore &store, const Limits &limits)
     : m_store(store)
-    , m_server(std::make_unique<httplib::Server>())
+    , m_limits(limits)
+    , m_server(std::make_unique<BoundedServer>(limits))
 {
     routes();
 }
@@ -78,9 +246,34 @@ CourseServer::~CourseServer()
 void CourseServer::routes()
 {
     httplib::Server &s = *m_server;
-    s.set_payload_max_length(kMaxRequestBytes);
-    s.set_read_timeout(30, 0);
-    s.set_write_timeout(30, 0);
+    s.set_payload_max_length(m_limits.maxRequestBytes);
+    s.set_read_timeout(m_limits.requestSeconds, 0);
+    s.set_write_timeout(m_limits.requestSeconds, 0);
+    // Before a body is read: it must come with its length, within the limit, uncompressed.
+    // (A chunked body would only be counted as it arrives; a compressed one would grow in
+    // memory beyond what arrived.)
+    s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const auto refuse = [&](int status, const char *text) {
+            t_closeAfterReply = true;
+            res.status = status;
+            res.set_header("Connection", "close");
+            res.set_content(text, "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (req.has_header("Transfer-Encoding"))
+            return refuse(411, "Length Required");
+        const std::string encoding = req.get_header_value("Content-Encoding");
+        if (!encoding.empty() && encoding != "identity")
+            return refuse(415, "Unsupported Media Type");
+        if (req.has_header("Content-Length")) {
+            const std::string length = req.get_header_value("Content-Length");
+            char *end = nullptr;
+            const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+            if (length.empty() || *end != '\0' || n > m_limits.maxRequestBytes)
+                return refuse(413, "Payload Too Large");
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     s.Get(std::string("/answers/") + kIdPattern + "\\.xml", [this](const httplib::Request &req, httplib::Response &res) {
         if (auto packet = m_store.answer(QByteArray::fromStdString(req.matches[1])))
@@ -133,14 +326,22 @@ void CourseServer::clientIf(const httplib::Request &req, httplib::Response &res)
     const QByteArray lectureKey = field(req, "lecturekey");
     const QByteArray studentNo = field(req, "student_no");
     const QByteArray packet = field(req, "file");
+    // Parsing a packet takes several times its size in memory: a large one is turned away
+    // before anything reads it.
+    if (size_t(packet.size()) > m_limits.maxPacketBytes) {
+        reply(res, QStringLiteral("413 자료가 너무 큽니다. (%1 바이트, 최대 %2 바이트)")
+                       .arg(packet.size())
+                       .arg(m_limits.maxPacketBytes));
+        return;
+    }
 
     if (flag == "S002") {
         if (!m_store.checkPassword(studentNo, password)) {
             reply(res, QStringLiteral("401 학번 또는 비밀번호가 올바르지 않습니다."));
             return;
         }
-        if (m_store.lectureKey(studentNo) != lectureKey) {
-            reply(res, QStringLiteral("403 강의 정보가 맞지 않습니다. 다시 접속해 주세요."));
+        if (m_store.role(studentNo) != CourseStore::Role::Pupil) {
+            reply(res, QStringLiteral("403 학생 계정이 아닙니다."));
             return;
         }
         const QString problem = packetProblem(packet, {"USER_ID", "NType"});
@@ -148,16 +349,39 @@ void CourseServer::clientIf(const httplib::Request &req, httplib::Response &res)
             reply(res, QStringLiteral("400 답안을 읽을 수 없습니다. ") + problem);
             return;
         }
-        m_store.saveAnswer(studentNo, packet, field(req, "title"));
+        // The key is checked and replaced in the same step as the answer is stored: a key
+        // serves exactly one save, however many arrive with it at once.
         const QByteArray key = newLectureKey();
-        m_store.setLectureKey(studentNo, key);
+        if (!m_store.saveAnswerWithKey(studentNo, lectureKey, key, packet, field(req, "title"))) {
+            reply(res, QStringLiteral("403 강의 정보가 맞지 않습니다. 다시 접속해 주세요."));
+            return;
+        }
         reply(res, QStringLiteral("200 저장되었습니다.") + QChar(0x03) + QString::fromLatin1(key));
         return;
     }
     if (flag == "T002") {
+        // Only a teacher files a correction, only with the teacher's own lecture key, and only
+        // for an existing pupil of that teacher. The teacher's key stays as it is: the
+        // workspace sends the same one with every save.
         const QByteArray teacherNo = field(req, "teacher_no");
         if (!m_store.checkPassword(teacherNo, password)) {
             reply(res, QStringLiteral("401 교사 번호 또는 비밀번호가 올바르지 않습니다."));
+            return;
+        }
+        if (m_store.role(teacherNo) != CourseStore::Role::Teacher) {
+            reply(res, QStringLiteral("403 교사 계정이 아닙니다."));
+            return;
+        }
+        if (m_store.lectureKey(teacherNo) != lectureKey) {
+            reply(res, QStringLiteral("403 강의 정보가 맞지 않습니다. 다시 접속해 주세요."));
+            return;
+        }
+        if (m_store.role(studentNo) != CourseStore::Role::Pupil) {
+            reply(res, QStringLiteral("404 학생을 찾을 수 없습니다."));
+            return;
+        }
+        if (!m_store.teaches(teacherNo, studentNo)) {
+            reply(res, QStringLiteral("403 담당 학생이 아닙니다."));
             return;
         }
         const QString problem = packetProblem(packet, {"PAGE", "NType"});
@@ -184,6 +408,8 @@ int CourseServer::bind(const QString &host, int port)
 {
     const std::string h = host.toStdString();
     m_port = port == 0 ? m_server->bind_to_any_port(h) : (m_server->bind_to_port(h, port) ? port : -1);
+    if (m_port > 0)
+        static_cast<BoundedServer &>(*m_server).lengthenAcceptQueue();
     return m_port;
 }
 

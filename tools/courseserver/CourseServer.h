@@ -15,13 +15,27 @@ struct Response;
 
 // The stand-in course server: serves saved answers, corrections and a discussion page at
 // the addresses the launch files name, and takes the uploads S002 and T002 at /clientif.
-// Listens on 127.0.0.1 unless told otherwise; requests are limited in size; request text
-// only ever reaches the database as bound parameters.
+// Listens on 127.0.0.1 unless told otherwise; request text only ever reaches the database as
+// bound parameters.
+//
+// It holds under load and abuse: a request may take only so long and so many bytes to
+// arrive (a chunked or compressed request body is refused outright: the program never sends
+// one), a packet too large is refused before it is parsed, and enough workers serve
+// connections that a few slow clients cannot keep the others waiting.
 class CourseServer {
 public:
     static constexpr size_t kMaxRequestBytes = 32 * 1024 * 1024;
 
-    explicit CourseServer(CourseStore &store);
+    struct Limits {
+        size_t maxRequestBytes = kMaxRequestBytes; // the body of one request
+        size_t maxPacketBytes = 16 * 1024 * 1024;  // the packet ("file") of an upload
+        int requestSeconds = 20; // to receive one request, head and body, once it has begun
+        int idleSeconds = 5;     // a kept-alive connection waits this long for its next request
+        int workers = 64;        // connections served at the same time
+    };
+
+    explicit CourseServer(CourseStore &store) : CourseServer(store, Limits()) {}
+    CourseServer(CourseStore &store, const Limits &limits);
     ~CourseServer();
 
     // Binds and serves on a thread of its own; port 0 picks a free port. Returns the port.
@@ -47,6 +61,7 @@ private:
     void clientIf(const httplib::Request &req, httplib::Response &res);
 
     CourseStore &m_store;
+    Limits m_limits;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

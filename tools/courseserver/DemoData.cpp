@@ -139,8 +139,11 @@ QByteArray scanAnswer(const QByteArray &studentNo, int pages)
 
 void seed(CourseStore &store)
 {
-    for (const char *n : {kGridPupil, kBlankPupil, kScanPupil, kNewPupil, kReadOnlyPupil, kTeacher})
+    store.addUser(kTeacher, kPassword, initialLectureKey(kTeacher), CourseStore::Role::Teacher);
+    for (const char *n : {kGridPupil, kBlankPupil, kScanPupil, kNewPupil, kReadOnlyPupil}) {
         store.addUser(n, kPassword, initialLectureKey(n));
+        store.assignPupil(kTeacher, n);
+    }
     const QByteArray title = Cp949::encode(QStringLiteral("『어린 왕자』를 읽고"));
     store.saveAnswer(kGridPupil, gridAnswer(kGridPupil), title);
     store.saveAnswer(kBlankPupil, blankAnswer(kBlankPupil), title);

@@ -32,7 +32,7 @@ QByteArray gridAnswer(const QByteArray &studentNo);
 QByteArray blankAnswer(const QByteArray &studentNo);
 QByteArray scanAnswer(const QByteArray &studentNo, int pages);
 
-// Users and answers of the demo.
+// Users and answers of the demo: the teacher corrects every pupil of the demo.
 void seed(CourseStore &store);
 
 } // namespace DemoData

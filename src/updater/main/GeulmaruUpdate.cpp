@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     // display name would be appended to.
     QApplication::setApplicationName(QStringLiteral("Geulmaru"));
     registerKoreanFonts();
-    TfrmMain window(app.arguments().value(1));
+    updater::TfrmMain window(app.arguments().value(1));
     window.show();
     return app.exec();
 }
