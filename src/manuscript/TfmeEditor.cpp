@@ -2,6 +2,7 @@
 
 #include "AnswerSheet.h"
 #include "AnswerText.h"
+#include "BlankSheetEdit.h"
 #include "ClickableImage.h"
 #include "Cp949.h"
 #include "DataPacket.h"
@@ -147,7 +148,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     // The blank sheet, framed by white labels.
     Panel7 = panel(this, "Panel7", Qt::white);
-    mem = new QPlainTextEdit(Panel7);
+    mem = new BlankSheetEdit(Panel7);
     mem->setObjectName(QStringLiteral("mem"));
     mem->setFont(gulimCheFont(13));
     mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
