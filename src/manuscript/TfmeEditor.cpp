@@ -280,7 +280,7 @@ void TfmeEditor::clickTag(int tag)
 
 void TfmeEditor::LoadAnswer(QBuffer &stream)
 {
-    DataPacket::read(stream.data(), cdEditor);
+    AnswerSheet::readAnswer(stream.data(), cdEditor);
     cdTemp.copyFrom(cdEditor);
 }
 

@@ -34,6 +34,17 @@ namespace {
 using Value = RecordSet::Value;
 
 constexpr int kMaxFields = 1024;
+// Memory is paid for by the input. Every record holds a cell (32 bytes) for each field, and
+// about two cells more of its own. A value present pays for its cell with its own bytes (at
+// least five: ' a=""'); the cells of null values and of the records themselves are paid from
+// an allowance of kCellsFree cells plus one for every kBytesPerCell bytes of input. So a packet
+// of empty records over a long field list is refused long before its cells outgrow a small
+// multiple of the input (null cells at most 8 times the input, plus 2 MB), while the system's
+// own sets (answers: one record, or one per scanned page; corrections: a few dozen bytes and
+// more per record) stay far inside.
+constexpr qint64 kCellsFree = 65536;
+constexpr qint64 kBytesPerCell = 4;
+constexpr qint64 kCellsPerRecord = 2;
 constexpr qsizetype kSharedTextSize = 32;
 constexpr size_t kSharedTexts = 4096;
 constexpr int kRowOriginal = 1;
@@ -315,7 +326,7 @@ class Reader {
 public:
     explicit Reader(QByteArrayView input)
         : m_begin(reinterpret_cast<const unsigned char *>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
-          m_maxCells(qint64(input.size()) * 4 + 65536)
+          m_maxCells(kCellsFree + qint64(input.size()) / kBytesPerCell)
     {
     }
 
@@ -375,7 +386,8 @@ private:
     void readField();
     void readParams();
     void readRowData();
-    void readRow();
+    // Reads one ROW element; returns how many of its fields have a value.
+    int readRow();
     Value readValue(int field, const Attribute &a);
     int fieldFor(QByteArrayView name);
     RecordSet build();
@@ -385,7 +397,7 @@ private:
     const unsigned char *m_end;
     bool m_utf8 = false;
     qint64 m_maxCells;
-    qint64 m_cells = 0;
+    qint64 m_cells = 0; // cells not paid for by values present
 
     bool m_haveMetadata = false;
     std::vector<FieldInfo> m_fields;
@@ -930,10 +942,12 @@ void Reader::readRowData()
         return;
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
-            m_cells += qint64(m_fields.size()) + 1;
+            const int present = readRow();
+            m_cells += qint64(m_fields.size()) - present + kCellsPerRecord;
             if (m_cells > m_maxCells)
-                fail(tag, QStringLiteral("빈 레코드가 지나치게 많습니다."));
-            readRow();
+                fail(tag, QStringLiteral("패킷의 크기에 비해 레코드가 지나치게 많습니다 (필드 %1개, 레코드 %2개째).")
+                              .arg(m_fields.size())
+                              .arg(m_rows.size()));
         } else if (!readAttributes([](const Attribute &) {})) {
             skipContent(name);
         }
@@ -959,10 +973,11 @@ int Reader::fieldFor(QByteArrayView name)
     return it->second;
 }
 
-void Reader::readRow()
+int Reader::readRow()
 {
     RawRow row;
     row.values.resize(m_fields.size());
+    int present = 0;
     m_hint = 0;
     const bool closed = readAttributes([&](const Attribute &a) {
         const int f = fieldFor(a.name);
@@ -980,10 +995,12 @@ void Reader::readRow()
             fail(reinterpret_cast<const unsigned char *>(a.name.data()),
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
         row.values[size_t(f)] = readValue(f, a);
+        ++present;
     });
     if (!closed)
         skipContent("ROW");
     m_rows.push_back(std::move(row));
+    return present;
 }
 
 Value Reader::readValue(int field, const Attribute &a)

@@ -534,6 +534,45 @@ TEST(DataPacketRead, Base64ValuesMeanWhatTheBase64ModuleSaysTheyMean)
     }
 }
 
+TEST(DataPacketRead, RecordsArePaidForByTheInput)
+{
+    // Every record takes a cell for each field, null or not: a packet of many short records
+    // is refused before its cells outgrow a small multiple of its size, while the system's
+    // own sets, however many records they have, are read.
+    auto packetOf = [](const QByteArray &fields, const QByteArray &row, int rows) {
+        return kDeclaration + fields + "<ROWDATA>" + row.repeated(rows) + "</ROWDATA></DATAPACKET>";
+    };
+    RecordSet marks(FieldLists::correction());
+    for (int i = 0; i < 20000; ++i) {
+        marks.append();
+        marks.field(u"PAGE").setText(QStringLiteral("PAGE%1").arg(i / 100 + 1));
+        for (const char16_t *f : {u"Top", u"Left", u"Right", u"Bottom", u"DrawTool", u"Key"})
+            marks.field(QStringView(f)).setInteger(100 + i % 700);
+        marks.field(u"NType").setInteger(1);
+        marks.post();
+    }
+    const struct {
+        const char *what;
+        QByteArray packet;
+        bool read;
+    } cases[] = {
+        {"3000 empty answer records", packetOf(answerFields(), "<ROW/>", 3000), false},
+        {"answer records of one empty value", packetOf(answerFields(), "<ROW L1=\"\"/>", 5000), false},
+        {"empty records of one field", packetOf("<METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>",
+                                               "<ROW/>", 200000), false},
+        {"2000 short page records", packetOf(kCorrectionFields, "<ROW PAGE=\"PAGE1\" NType=\"2\"/>", 2000), true},
+        {"a correction of 20000 marks", DataPacket::write(marks), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read) {
+            EXPECT_NO_THROW(DataPacket::read(c.packet));
+        } else {
+            EXPECT_TRUE(readError(c.packet).contains(QStringLiteral("지나치게"))) << readError(c.packet).toStdString();
+        }
+    }
+}
+
 TEST(DataPacketRead, HostileShapesStayBounded)
 {
     // Many fields and many empty rows: refused before the cells outgrow the input.
