@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FieldDefs.h"
 #include "ManuscriptGrid.h"
+#include "MaruError.h"
 #include "ManuscriptGridView.h"
 #include "TMarEdit.h"
 #include "TestSupport.h"
@@ -195,6 +196,24 @@ TEST_F(EditorFrame, TypingStartsTheClockAndMarksTheAnswer)
     EXPECT_TRUE(editor.FModified);
     EXPECT_EQ(editor.GridText(), QStringLiteral("ab가"));
     EXPECT_EQ(editor.lblCount->text(), QStringLiteral("3 자"));
+}
+
+TEST_F(EditorFrame, AnswersTooLargeToOpenAreRefusedAndChangeNothing)
+{
+    editor.clickTag(TfmeEditor::TagGrid);
+    load(editor, gridPacket(gridWith({{1, 0, "가"}})));
+    const QByteArray small = gridPacket(gridWith({{1, 0, "나"}}));
+    const QByteArray tooLarge = small.left(small.size() - 13) + "<!--"
+        + QByteArray(AnswerSheet::kMaxAnswerBytes, 'x') + "-->" + small.right(13);
+    try {
+        load(editor, tooLarge);
+        ADD_FAILURE() << "opened";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("너무 커서"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(editor.cells().cell(1, 0), QString::fromUtf8("가"));
+    editor.cdTemp.first();
+    EXPECT_EQ(AnswerSheet::gridFromSheet(editor.cdTemp).cell(0, 1), QString::fromUtf8("가")) << "the last loaded copy stays";
 }
 
 TEST_F(EditorFrame, BlankSheetRefusesCharactersTheCodePageCannotHold)
