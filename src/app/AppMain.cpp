@@ -8,6 +8,14 @@
 #include <QApplication>
 #include <QTimer>
 
+void setUpApplication()
+{
+    // The title names the program (taskbar, process list, the error box). It is not the
+    // display name, which the platform would append to every window's caption.
+    QApplication::setApplicationName(QStringLiteral("노을결글마루"));
+    registerKoreanFonts();
+}
+
 int runMaruclass(const QStringList &arguments)
 {
     const QString launchPath = arguments.value(1);
@@ -15,8 +23,7 @@ int runMaruclass(const QStringList &arguments)
         ShowNotice(QStringLiteral("이 프로그램은 단독으로 실행할수 없습니다."));
         return 0;
     }
-    QApplication::setApplicationDisplayName(QStringLiteral("노을결글마루"));
-    registerKoreanFonts();
+    setUpApplication();
 
     // A program of this user already running takes the launch file and stacks its workspace
     // on top. Without a safe place for the hand-off every start has its own window.

@@ -17,6 +17,7 @@
 #include "manuscript/TMarEdit.h"
 #include "net/TfrmBro.h"
 #include "net/Transfer.h"
+#include "manuscript/BlankSheetEdit.h"
 
 #include <QBuffer>
 #include <QFrame>
@@ -147,7 +148,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     // The blank sheet, framed by white labels.
     Panel7 = panel(this, "Panel7", Qt::white);
-    mem = new QPlainTextEdit(Panel7);
+    mem = new BlankSheetEdit(Panel7);
     mem->setObjectName(QStringLiteral("mem"));
     mem->setFont(gulimCheFont(13));
     mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -279,7 +280,7 @@ void TfmeEditor::clickTag(int tag)
 
 void TfmeEditor::LoadAnswer(QBuffer &stream)
 {
-    DataPacket::read(stream.data(), cdEditor);
+    AnswerSheet::readAnswer(stream.data(), cdEditor);
     cdTemp.copyFrom(cdEditor);
 }
 

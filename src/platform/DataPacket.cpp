@@ -34,6 +34,17 @@ namespace {
 using Value = RecordSet::Value;
 
 constexpr int kMaxFields = 1024;
+// Memory is paid for by the input. Every record holds a cell (32 bytes) for each field, and
+// about two cells more of its own. A value present pays for its cell with its own bytes (at
+// least five: ' a=""'); the cells of null values and of the records themselves are paid from
+// an allowance of kCellsFree cells plus one for every kBytesPerCell bytes of input. So a packet
+// of empty records over a long field list is refused long before its cells outgrow a small
+// multiple of the input (null cells at most 8 times the input, plus 2 MB), while the system's
+// own sets (answers: one record, or one per scanned page; corrections: a few dozen bytes and
+// more per record) stay far inside.
+constexpr qint64 kCellsFree = 65536;
+constexpr qint64 kBytesPerCell = 4;
+constexpr qint64 kCellsPerRecord = 2;
 constexpr qsizetype kSharedTextSize = 32;
 constexpr size_t kSharedTexts = 4096;
 constexpr int kRowOriginal = 1;
@@ -157,6 +168,32 @@ void putEscaped(Sink &out, const char *data, qsizetype size)
 }
 
 void putEscaped(Sink &out, const QByteArray &bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
+
+// A wide text (UTF-16LE bytes): ASCII as itself, every other character as a decimal
+// character reference, so that characters outside code page 949 travel too. A lone
+// surrogate, which no XML text can carry, goes as U+FFFD.
+void putWideText(Sink &out, const FieldDef &def, const QByteArray &bytes)
+{
+    const QString text = RecordSet::bytesToText(def, bytes);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            const char c = char(u);
+            putEscaped(out, &c, 1);
+            continue;
+        }
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate())
+            cp = QChar::surrogateToUcs4(u, text[++i].unicode());
+        else if (QChar::isSurrogate(u))
+            cp = 0xFFFD;
+        char ref[16] = "&#";
+        const auto res = std::to_chars(ref + 2, ref + sizeof ref - 1, std::uint32_t(cp));
+        *res.ptr = ';';
+        out.put(ref, res.ptr + 1 - ref);
+    }
+}
 
 void putBase64(Sink &out, const QByteArray &bytes)
 {
@@ -289,7 +326,7 @@ class Reader {
 public:
     explicit Reader(QByteArrayView input)
         : m_begin(reinterpret_cast<const unsigned char *>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
-          m_maxCells(qint64(input.size()) * 4 + 65536)
+          m_maxCells(kCellsFree + qint64(input.size()) / kBytesPerCell)
     {
     }
 
@@ -336,7 +373,10 @@ private:
     template <typename F>
     void forChildren(QByteArrayView name, F &&onChild);
 
+    // At "&": reads one character reference and moves p past its ";".
+    char32_t readReference(const unsigned char *&p, const unsigned char *end) const;
     void decodeValue(const Attribute &a, QByteArray &out) const;
+    QString decodeWide(const Attribute &a) const;
     QByteArray decodedText(const Attribute &a) const;
     QByteArray toCodePage(const QByteArray &bytes) const;
     QString toString(const QByteArray &bytes) const;
@@ -346,7 +386,8 @@ private:
     void readField();
     void readParams();
     void readRowData();
-    void readRow();
+    // Reads one ROW element; returns how many of its fields have a value.
+    int readRow();
     Value readValue(int field, const Attribute &a);
     int fieldFor(QByteArrayView name);
     RecordSet build();
@@ -356,7 +397,7 @@ private:
     const unsigned char *m_end;
     bool m_utf8 = false;
     qint64 m_maxCells;
-    qint64 m_cells = 0;
+    qint64 m_cells = 0; // cells not paid for by values present
 
     bool m_haveMetadata = false;
     std::vector<FieldInfo> m_fields;
@@ -561,6 +602,46 @@ void Reader::forChildren(QByteArrayView name, F &&onChild)
     }
 }
 
+char32_t Reader::readReference(const unsigned char *&p, const unsigned char *end) const
+{
+    const unsigned char *semi = p + 1;
+    while (semi < end && semi - p <= 12 && *semi != ';')
+        ++semi;
+    if (semi >= end || *semi != ';')
+        fail(p, QStringLiteral("'&'로 시작하는 문자 참조가 ';'로 끝나지 않습니다."));
+    const QByteArrayView ref(p + 1, semi - p - 1);
+    char32_t cp = 0;
+    if (ref == "lt") cp = '<';
+    else if (ref == "gt") cp = '>';
+    else if (ref == "amp") cp = '&';
+    else if (ref == "apos") cp = '\'';
+    else if (ref == "quot") cp = '"';
+    else if (ref.size() >= 2 && ref[0] == '#') {
+        const bool hex = ref[1] == 'x';
+        const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
+        if (digits.isEmpty())
+            fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
+        for (char d : digits) {
+            int v;
+            if (d >= '0' && d <= '9') v = d - '0';
+            else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+            else fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
+            cp = cp * (hex ? 16 : 10) + char32_t(v);
+            if (cp > 0x10FFFF)
+                break;
+        }
+        const bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
+            || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+        if (!valid)
+            fail(p, QStringLiteral("문자 참조 '&%1;'은(는) XML 문자가 아닙니다.").arg(shown(ref)));
+    } else {
+        fail(p, QStringLiteral("알 수 없는 문자 참조 '&%1;'입니다.").arg(shown(ref)));
+    }
+    p = semi + 1;
+    return cp;
+}
+
 void Reader::decodeValue(const Attribute &a, QByteArray &out) const
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
@@ -586,48 +667,49 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
             ++p;
             continue;
         }
-        const unsigned char *semi = p + 1;
-        while (semi < end && semi - p <= 12 && *semi != ';')
-            ++semi;
-        if (semi >= end || *semi != ';')
-            fail(p, QStringLiteral("'&'로 시작하는 문자 참조가 ';'로 끝나지 않습니다."));
-        const QByteArrayView ref(p + 1, semi - p - 1);
-        char32_t cp = 0;
-        if (ref == "lt") cp = '<';
-        else if (ref == "gt") cp = '>';
-        else if (ref == "amp") cp = '&';
-        else if (ref == "apos") cp = '\'';
-        else if (ref == "quot") cp = '"';
-        else if (ref.size() >= 2 && ref[0] == '#') {
-            const bool hex = ref[1] == 'x';
-            const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
-            if (digits.isEmpty())
-                fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
-            for (char d : digits) {
-                int v;
-                if (d >= '0' && d <= '9') v = d - '0';
-                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-                else fail(p, QStringLiteral("문자 참조 '&%1;'이(가) 올바르지 않습니다.").arg(shown(ref)));
-                cp = cp * (hex ? 16 : 10) + char32_t(v);
-                if (cp > 0x10FFFF)
-                    break;
-            }
-            const bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
-                || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-            if (!valid)
-                fail(p, QStringLiteral("문자 참조 '&%1;'은(는) XML 문자가 아닙니다.").arg(shown(ref)));
-        } else {
-            fail(p, QStringLiteral("알 수 없는 문자 참조 '&%1;'입니다.").arg(shown(ref)));
-        }
+        const char32_t cp = readReference(p, end);
         if (cp < 0x80) {
             out.append(char(cp));
         } else {
             const QString s = QString::fromUcs4(&cp, 1);
             out.append(m_utf8 ? s.toUtf8() : Cp949::encode(s));
         }
-        p = semi + 1;
     }
+}
+
+QString Reader::decodeWide(const Attribute &a) const
+{
+    // The same rules as decodeValue, but into characters: a reference keeps a character
+    // that code page 949 has no code for.
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
+    const unsigned char *end = p + a.raw.size();
+    const unsigned char *run = p; // bytes not yet converted
+    QString out;
+    out.reserve(a.raw.size());
+    auto flush = [&](const unsigned char *to) {
+        if (to > run)
+            out += toString(QByteArray(reinterpret_cast<const char *>(run), to - run));
+    };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '<')
+            fail(p, QStringLiteral("속성 값 안에 '<'가 있습니다."));
+        if (c == '\r' || c == '\n' || c == '\t') {
+            flush(p);
+            out += u' ';
+            p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            run = p;
+        } else if (c == '&') {
+            flush(p);
+            const char32_t cp = readReference(p, end);
+            out += QString::fromUcs4(&cp, 1);
+            run = p;
+        } else {
+            ++p;
+        }
+    }
+    flush(end);
+    return out;
 }
 
 QByteArray Reader::decodedText(const Attribute &a) const
@@ -860,10 +942,12 @@ void Reader::readRowData()
         return;
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
-            m_cells += qint64(m_fields.size()) + 1;
+            const int present = readRow();
+            m_cells += qint64(m_fields.size()) - present + kCellsPerRecord;
             if (m_cells > m_maxCells)
-                fail(tag, QStringLiteral("빈 레코드가 지나치게 많습니다."));
-            readRow();
+                fail(tag, QStringLiteral("패킷의 크기에 비해 레코드가 지나치게 많습니다 (필드 %1개, 레코드 %2개째).")
+                              .arg(m_fields.size())
+                              .arg(m_rows.size()));
         } else if (!readAttributes([](const Attribute &) {})) {
             skipContent(name);
         }
@@ -889,10 +973,11 @@ int Reader::fieldFor(QByteArrayView name)
     return it->second;
 }
 
-void Reader::readRow()
+int Reader::readRow()
 {
     RawRow row;
     row.values.resize(m_fields.size());
+    int present = 0;
     m_hint = 0;
     const bool closed = readAttributes([&](const Attribute &a) {
         const int f = fieldFor(a.name);
@@ -910,10 +995,12 @@ void Reader::readRow()
             fail(reinterpret_cast<const unsigned char *>(a.name.data()),
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
         row.values[size_t(f)] = readValue(f, a);
+        ++present;
     });
     if (!closed)
         skipContent("ROW");
     m_rows.push_back(std::move(row));
+    return present;
 }
 
 Value Reader::readValue(int field, const Attribute &a)
@@ -929,6 +1016,8 @@ Value Reader::readValue(int field, const Attribute &a)
             fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
         return std::move(*decoded);
     }
+    if (def.isWideText())
+        return RecordSet::textToBytes(def, decodeWide(a));
     const bool plain = isPlain(a.raw);
     if (plain && !def.isInteger() && !m_utf8 && a.raw.size() <= kSharedTextSize) {
         // Short texts repeat (font names, page keys, scores): records share one copy.
@@ -1053,10 +1142,12 @@ QByteArray write(const RecordSet &set)
     const QList<FieldDef> &fields = set.fields();
     std::vector<QByteArray> names; // " name=\"" ready to put
     std::vector<char> binHex;
+    std::vector<char> wideText;
     names.reserve(size_t(fields.size()));
     for (const FieldDef &f : fields) {
         names.push_back(' ' + attributeName(f) + "=\"");
         binHex.push_back(f.isBinHex());
+        wideText.push_back(!f.isBinHex() && f.isWideText());
     }
 
     qsizetype estimate = 256 + fields.size() * 64;
@@ -1097,6 +1188,8 @@ QByteArray write(const RecordSet &set)
                 const QByteArray &b = std::get<QByteArray>(v);
                 if (binHex[f])
                     putBase64(out, b);
+                else if (wideText[f])
+                    putWideText(out, fields[qsizetype(f)], b);
                 else
                     putEscaped(out, b);
             }

@@ -13,14 +13,17 @@
 //     <ROWDATA><ROW name="value" …/>…</ROWDATA></DATAPACKET>
 // (on one line): integers in decimal, "string" values as their code-page-949 bytes, "bin.hex"
 // values as standard Base64, one attribute per non-null value, and in attribute values
-// < > & ' " CR LF TAB and backslash as character references. The stored records are written
-// in stored order, whatever the index or range; a written packet holds no change history.
+// < > & ' " CR LF TAB and backslash as character references. Wide texts of other writers
+// ("string.uni") are written with every character beyond ASCII as a character reference, so
+// none is lost. The stored records are written in stored order, whatever the index or range;
+// a written packet holds no change history.
 //
 // read() accepts that form and what other writers of the same format produce: a UTF-8
 // declaration or byte order mark (texts are then converted to code page 949), PARAMS with
 // any attributes, FIELD attributes the system does not use, field types it does not use
-// itself (kept as text, or as bytes for "bin.hex"), and packets that still carry a change
-// log (see DataPacket.cpp). Malformed input raises one MaruError naming what is wrong and
+// itself (kept as text, or as bytes for "bin.hex"; wide texts, "string.uni" and "bin.hex"
+// memos of subtype "WideText", as UTF-16LE with every character), and packets that still
+// carry a change log (see DataPacket.cpp). Malformed input raises one MaruError naming what is wrong and
 // where (line and column); nothing is allocated beyond a small multiple of the input's size.
 namespace DataPacket {
 

@@ -13,3 +13,10 @@ bool FieldDef::isBinHex() const
         return false;
     }
 }
+
+bool FieldDef::isWideText() const
+{
+    return type == FieldType::Other
+        && (packetType.compare("string.uni", Qt::CaseInsensitive) == 0
+            || subtype.compare("WideText", Qt::CaseInsensitive) == 0);
+}

@@ -28,6 +28,11 @@ struct FieldDef {
     QByteArray packetType;
     QByteArray subtype;
 
+    // Wide texts of other writers ("string.uni", and "bin.hex" with "WideText"): their
+    // values are held as UTF-16LE bytes, so every character survives, also those that code
+    // page 949 cannot hold.
+    bool isWideText() const;
+
     // Values held as bytes that Base64 carries in a packet (memo, blob, graphic and other
     // "bin.hex" fields); all other non-integer values are text bytes.
     bool isBinHex() const;

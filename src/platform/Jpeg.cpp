@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -66,11 +67,59 @@ Header readHeader(tjhandle h, const QByteArray &bytes)
     if (hd.width <= 0 || hd.height <= 0)
         throw MaruError(notJpeg());
     if (qint64(hd.width) * qint64(hd.height) > Jpeg::kMaxPixels)
-        throw MaruError(QStringLiteral("그림이 너무 큽니다 (%1 × %2 픽셀). %3백만 픽셀까지 읽을 수 있습니다.")
+        throw MaruError(QStringLiteral("그림이 너무 큽니다 (%1 × %2 픽셀). %3만 픽셀까지 읽을 수 있습니다.")
                             .arg(hd.width)
                             .arg(hd.height)
-                            .arg(Jpeg::kMaxPixels / 1'000'000));
+                            .arg(Jpeg::kMaxPixels / 10'000));
     return hd;
+}
+
+// Counts the scans (start-of-scan markers FF DA) by walking the markers, and refuses a picture
+// with more than kMaxScans before any of them is decoded. Whatever else is wrong with the
+// data is left to the decoder.
+void checkScanCount(const QByteArray &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    int scans = 0;
+    qsizetype p = 2; // after the start-of-image marker
+    while (p + 1 < n) {
+        if (b[p] != 0xFF) {
+            ++p; // stray bytes between markers
+            continue;
+        }
+        const unsigned char marker = b[p + 1];
+        if (marker == 0xFF) {
+            ++p; // fill byte before a marker
+            continue;
+        }
+        if (marker == 0xD9)
+            return; // end of image
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            p += 2; // markers without a segment
+            continue;
+        }
+        if (p + 3 >= n)
+            return;
+        const qsizetype length = qsizetype(b[p + 2]) << 8 | b[p + 3];
+        p += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        if (++scans > Jpeg::kMaxScans)
+            throw MaruError(QStringLiteral("그림을 읽을 수 없습니다. JPEG 스캔이 %1개를 넘습니다.").arg(Jpeg::kMaxScans));
+        // The scan's coded data runs up to the next marker: FF followed by anything but a
+        // stuffed zero or a restart marker.
+        while (p + 1 < n) {
+            const void *ff = std::memchr(b + p, 0xFF, size_t(n - p - 1));
+            if (!ff)
+                return;
+            p = static_cast<const unsigned char *>(ff) - b;
+            const unsigned char next = b[p + 1];
+            if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7))
+                break;
+            p += 2;
+        }
+    }
 }
 
 TjHandle makeDecompressor()
@@ -96,6 +145,7 @@ QImage decode(const QByteArray &bytes)
 {
     TjHandle h = makeDecompressor();
     const Header hd = readHeader(h.get(), bytes);
+    checkScanCount(bytes);
 
     QImage image(hd.width, hd.height, QImage::Format_RGB32);
     if (image.isNull())

@@ -60,7 +60,7 @@ bool shownAsText(const FieldDef &def)
     if (def.type == FieldType::Memo)
         return true;
     if (def.type == FieldType::Other && def.packetType == "bin.hex")
-        return def.subtype.compare("WideText", Qt::CaseInsensitive) == 0;
+        return def.isWideText();
     return !def.isBinHex();
 }
 

@@ -28,11 +28,6 @@ bool isAscii(const QString &text)
     return true;
 }
 
-bool isWideText(const FieldDef &def)
-{
-    return def.type == FieldType::Other && def.subtype.compare("WideText", Qt::CaseInsensitive) == 0;
-}
-
 // Bytes by which an index orders records and a range compares them.
 QByteArray keyOf(const RecordSet::Value &v)
 {
@@ -127,7 +122,7 @@ std::optional<qint64> RecordSet::parseInteger(QByteArrayView text)
 
 QByteArray RecordSet::textToBytes(const FieldDef &def, const QString &text)
 {
-    if (isWideText(def)) {
+    if (def.isWideText()) {
         QByteArray out(text.size() * 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t u = text[i].unicode();
@@ -141,7 +136,7 @@ QByteArray RecordSet::textToBytes(const FieldDef &def, const QString &text)
 
 QString RecordSet::bytesToText(const FieldDef &def, const QByteArray &bytes)
 {
-    if (isWideText(def)) {
+    if (def.isWideText()) {
         QString out(bytes.size() / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < out.size(); ++i)
             out[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));

@@ -2,11 +2,41 @@
 #include "records/FieldLists.h"
 
 #include "platform/MaruError.h"
+#include "platform/DataPacket.h"
+
+#include <algorithm>
 
 namespace AnswerSheet {
 
 namespace {
 QString columnField(int c) { return QStringLiteral("L%1").arg(c); }
+
+// Calls onLine(index, line) for the lines of text (as splitLines cuts them) while it returns
+// true; returns the number of lines seen.
+template <typename F>
+qsizetype forEachLine(QStringView text, F &&onLine)
+{
+    qsizetype start = 0, index = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (!onLine(index++, text.mid(start, i - start)))
+            return index;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        onLine(index++, text.mid(start));
+    return index;
+}
+
+QString megabytes(qsizetype bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
+}
 
 void checkColumn(int column)
 {
@@ -76,17 +106,42 @@ QString joinLines(const QStringList &lines)
     return out;
 }
 
+void readAnswer(QByteArrayView packet, RecordSet &into)
+{
+    if (packet.size() > kMaxAnswerBytes)
+        throw MaruError(QStringLiteral("답안이 너무 커서 열 수 없습니다 (%1MB). %2MB까지 열 수 있습니다.")
+                            .arg(megabytes(packet.size()), megabytes(kMaxAnswerBytes)));
+    DataPacket::read(packet, into);
+}
+
 GridCells gridFromSheet(const RecordSet &sheet)
 {
-    QStringList columns[kStoredColumns];
+    QString columns[kStoredColumns];
     for (int c = 1; c <= kStoredColumns; ++c)
-        columns[c - 1] = splitLines(sheet.field(columnField(c)).asText());
-    GridCells grid(std::max(int(columns[0].size()), kMinRows));
+        columns[c - 1] = sheet.field(columnField(c)).asText();
+    const qsizetype stored = forEachLine(columns[0], [](qsizetype, QStringView) { return true; });
+    if (stored > kMaxRows) {
+        // Rows past the limit are taken only when nothing is written in them.
+        for (const QString &text : columns) {
+            forEachLine(text, [&](qsizetype row, QStringView line) {
+                if (row >= stored)
+                    return false;
+                if (row >= kMaxRows && !isEmptyCell(line))
+                    throw MaruError(QStringLiteral("답안의 원고지가 너무 길어서 열 수 없습니다 (%1행). %2행까지 열 수 있습니다.")
+                                        .arg(stored)
+                                        .arg(kMaxRows));
+                return true;
+            });
+        }
+    }
+    GridCells grid(int(std::clamp<qsizetype>(stored, kMinRows, kMaxRows)));
     for (int c = 1; c <= kStoredColumns; ++c) {
-        const QStringList &lines = columns[c - 1];
-        const int rows = std::min(int(lines.size()), grid.rowCount());
-        for (int r = 0; r < rows; ++r)
-            grid.setCell(r, c, lines[r].isEmpty() ? QStringLiteral(" ") : lines[r]);
+        forEachLine(columns[c - 1], [&](qsizetype row, QStringView line) {
+            if (row >= grid.rowCount())
+                return false;
+            grid.setCell(int(row), c, line.isEmpty() ? QStringLiteral(" ") : line.toString());
+            return true;
+        });
     }
     return grid;
 }

@@ -21,6 +21,19 @@ enum Kind : int { Grid = 1, Blank = 2, Scan = 3 };
 inline constexpr int kStoredColumns = 21;
 // A grid never has fewer rows than this.
 inline constexpr int kMinRows = 21;
+// Nor more than this: 10,000 rows are 200,000 writing cells, over a hundred times a book
+// report, and cost a few megabytes. A stored grid with more rows opens when they are empty
+// (they are dropped); one with text beyond is refused.
+inline constexpr int kMaxRows = 10000;
+
+// The largest answer packet the program opens: 8 MB. A written answer takes a few kilobytes;
+// a scanned page at 300 dpi is a JPEG of some 300 KB to 1 MB, a third more in Base64, so an
+// answer of several scanned pages fits. Reading costs a small multiple of the packet's size.
+inline constexpr qsizetype kMaxAnswerBytes = 8 * 1024 * 1024;
+
+// Reads a downloaded answer into `into` (DataPacket::read); one larger than kMaxAnswerBytes
+// is refused with a MaruError and `into` stays as it was.
+void readAnswer(QByteArrayView packet, RecordSet &into);
 
 // The stored cells of a manuscript grid: rows from 0, columns 1 … 21.
 class GridCells {
@@ -49,7 +62,8 @@ QStringList splitLines(QStringView text);
 QString joinLines(const QStringList &lines);
 
 // The grid of the current record of a kind-1 sheet: as many rows as L1 has lines, but at
-// least 21; column c gets the lines of Lc from row 0 on, an empty line placed as a single
+// least 21 (and at most kMaxRows: empty rows beyond are dropped, text beyond raises
+// MaruError); column c gets the lines of Lc from row 0 on, an empty line placed as a single
 // space, lines beyond the last row dropped. Fields are found by name.
 GridCells gridFromSheet(const RecordSet &sheet);
 // L1 … L21 of the current record from the grid: each column's cells from row 0 to the

@@ -267,7 +267,7 @@ TEST(DataPacketRead, PacketsOfOtherWriters)
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.field(u"USER_ID").asText(), u8("서울<1>"));
     EXPECT_EQ(rs.field(u"NType").asInteger(), 2);
-    EXPECT_EQ(rs.field(u"Name").asText(), u8("똠 ?")) << "a character outside the code page becomes ?";
+    EXPECT_EQ(rs.field(u"Name").asText(), u8("똠 😀")) << "a wide text keeps characters outside the code page";
     EXPECT_EQ(rs.field(u"Score").asText(), QStringLiteral("3.25"));
     EXPECT_EQ(rs.field(u"Done").asText(), QStringLiteral("TRUE"));
     EXPECT_EQ(rs.field(u"At").asText(), QStringLiteral("20240301T10:20:30000"));
@@ -279,6 +279,57 @@ TEST(DataPacketRead, PacketsOfOtherWriters)
     // Written again in this system's form, the foreign types survive.
     const RecordSet again = DataPacket::read(DataPacket::write(rs));
     expectSameData(rs, again);
+}
+
+TEST(DataPacketRead, WideTextsKeepEveryCharacter)
+{
+    // Wide texts of other writers: "string.uni" attributes (characters as code-page bytes,
+    // UTF-8 or references) and "WideText" memos (Base64 of UTF-16LE). Reading, the dump and
+    // writing keep every character, the ones code page 949 has no code for included.
+    const QString text = u8("Ünïcödé 똠 😀 — ẞ <&>\"");
+    auto escaped = [](QByteArray v) {
+        return v.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
+    };
+    QByteArray references; // every character beyond ASCII as a reference
+    for (char32_t c : text.toUcs4())
+        references += c < 0x80 ? escaped(QByteArray(1, char(c))) : "&#" + QByteArray::number(uint(c)) + ";";
+    const QByteArray mixed = "&#220;n&#xEF;c&#246;d&#233; " + Cp949::encode(u8("똠")) + " &#x1F600; &#8212; &#7838; "
+        + escaped("<&>\"");
+    QByteArray utf16;
+    for (QChar c : text)
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    const QByteArray utf8Declaration =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">";
+
+    const struct {
+        const char *what;
+        QByteArray declaration;
+        QByteArray fieldType;
+        QByteArray value;
+    } cases[] = {
+        {"string.uni, references", kDeclaration, "fieldtype=\"string.uni\" WIDTH=\"40\"", references},
+        {"string.uni, code-page bytes and references", kDeclaration, "fieldtype=\"string.uni\" WIDTH=\"40\"", mixed},
+        {"string.uni, UTF-8", utf8Declaration, "fieldtype=\"string.uni\" WIDTH=\"40\"", escaped(text.toUtf8())},
+        {"WideText memo", kDeclaration, "fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"", Base64::encode(utf16)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray packet = c.declaration + "<METADATA><FIELDS><FIELD attrname=\"Name\" " + c.fieldType
+            + "/></FIELDS></METADATA><ROWDATA><ROW Name=\"" + c.value + "\"/></ROWDATA></DATAPACKET>";
+        RecordSet rs;
+        ASSERT_NO_THROW(rs = DataPacket::read(packet));
+        EXPECT_EQ(rs.field(u"Name").asText(), text);
+
+        QByteArray json = PacketJson::dump(rs);
+        json.replace("\\\"", "\"");
+        EXPECT_TRUE(json.contains("\"Name\": \"" + text.toUtf8() + "\"}")) << json.toStdString();
+
+        const QByteArray written = DataPacket::write(rs);
+        const RecordSet back = DataPacket::read(written);
+        EXPECT_EQ(back.field(u"Name").asText(), text) << written.toStdString();
+        EXPECT_EQ(back.fields(), rs.fields());
+        EXPECT_EQ(DataPacket::write(back), written);
+    }
 }
 
 TEST(DataPacketRead, LiteralBreaksInAttributesAreSpaces)
@@ -480,6 +531,45 @@ TEST(DataPacketRead, Base64ValuesMeanWhatTheBase64ModuleSaysTheyMean)
             EXPECT_EQ(rs.field(u"B").asBytes(), *expected) << v.toStdString();
         } else {
             EXPECT_TRUE(readError(packet).contains(QStringLiteral("Base64"))) << v.toStdString();
+        }
+    }
+}
+
+TEST(DataPacketRead, RecordsArePaidForByTheInput)
+{
+    // Every record takes a cell for each field, null or not: a packet of many short records
+    // is refused before its cells outgrow a small multiple of its size, while the system's
+    // own sets, however many records they have, are read.
+    auto packetOf = [](const QByteArray &fields, const QByteArray &row, int rows) {
+        return kDeclaration + fields + "<ROWDATA>" + row.repeated(rows) + "</ROWDATA></DATAPACKET>";
+    };
+    RecordSet marks(FieldLists::correction());
+    for (int i = 0; i < 20000; ++i) {
+        marks.append();
+        marks.field(u"PAGE").setText(QStringLiteral("PAGE%1").arg(i / 100 + 1));
+        for (const char16_t *f : {u"Top", u"Left", u"Right", u"Bottom", u"DrawTool", u"Key"})
+            marks.field(QStringView(f)).setInteger(100 + i % 700);
+        marks.field(u"NType").setInteger(1);
+        marks.post();
+    }
+    const struct {
+        const char *what;
+        QByteArray packet;
+        bool read;
+    } cases[] = {
+        {"3000 empty answer records", packetOf(answerFields(), "<ROW/>", 3000), false},
+        {"answer records of one empty value", packetOf(answerFields(), "<ROW L1=\"\"/>", 5000), false},
+        {"empty records of one field", packetOf("<METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>",
+                                               "<ROW/>", 200000), false},
+        {"2000 short page records", packetOf(kCorrectionFields, "<ROW PAGE=\"PAGE1\" NType=\"2\"/>", 2000), true},
+        {"a correction of 20000 marks", DataPacket::write(marks), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read) {
+            EXPECT_NO_THROW(DataPacket::read(c.packet));
+        } else {
+            EXPECT_TRUE(readError(c.packet).contains(QStringLiteral("지나치게"))) << readError(c.packet).toStdString();
         }
     }
 }

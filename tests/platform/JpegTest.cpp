@@ -80,7 +80,8 @@ TEST(Jpeg, BadDataIsRefusedWithAClearError)
         {"truncated to half", good.left(good.size() / 2), "JPEG"},
         {"header only", good.left(good.indexOf(QByteArray("\xFF\xDA", 2))), "JPEG"},
         {"20000 x 20000", withAnnouncedSize(good, 20000, 20000), "너무 큽니다"},
-        {"10001 x 10000", withAnnouncedSize(good, 10001, 10000), "너무 큽니다"},
+        {"10000 x 10000", withAnnouncedSize(good, 10000, 10000), "너무 큽니다"},
+        {"A4 at 600 dpi", withAnnouncedSize(good, 4960, 7016), "너무 큽니다"},
         {"65500 x 65500", withAnnouncedSize(good, 65500, 65500), "너무 큽니다"},
         {"65535 x 65535 (beyond JPEG)", withAnnouncedSize(good, 65535, 65535), "JPEG"},
         {"0 x 10", withAnnouncedSize(good, 0, 10), "JPEG"},
@@ -111,9 +112,70 @@ TEST(Jpeg, StrayBytesBetweenMarkersAreTolerated)
 TEST(Jpeg, SizeLimitIsInclusive)
 {
     const QByteArray good = Jpeg::encode(testPicture(64, 64));
-    EXPECT_EQ(Jpeg::readSize(withAnnouncedSize(good, 10000, 10000)), QSize(10000, 10000));
-    EXPECT_THROW(Jpeg::readSize(withAnnouncedSize(good, 10000, 10001)), MaruError);
+    EXPECT_EQ(Jpeg::readSize(withAnnouncedSize(good, 5000, 5000)), QSize(5000, 5000));
+    EXPECT_THROW(Jpeg::readSize(withAnnouncedSize(good, 5000, 5001)), MaruError);
+    EXPECT_EQ(Jpeg::readSize(withAnnouncedSize(good, 3508, 4961)), QSize(3508, 4961)) << "A3 at 300 dpi";
     EXPECT_EQ(Jpeg::readSize(good), QSize(64, 64));
+}
+
+TEST(Jpeg, ScansAreCountedBeforeDecoding)
+{
+    // Every scan is a pass over the whole picture: a few bytes each, thousands of them would
+    // keep the program busy for minutes. Progressive pictures as encoders make them (about ten
+    // scans) decode; above the limit the picture is refused before decoding.
+    const QImage source = testPicture(640, 480);
+    tjhandle h = tjInitCompress();
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(h, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(),
+                          TJPF_BGRX, &out, &size, TJSAMP_420, 90, TJFLAG_PROGRESSIVE),
+              0);
+    const QByteArray progressive(reinterpret_cast<const char *>(out), qsizetype(size));
+    tjFree(out);
+    tjDestroy(h);
+
+    // The picture's scans, each from its marker up to the next marker.
+    QList<QByteArray> scans;
+    for (qsizetype at = progressive.indexOf("\xFF\xDA"); at >= 0;) {
+        qsizetype end = at + 2;
+        while (end + 1 < progressive.size()
+               && !(uchar(progressive[end]) == 0xFF && uchar(progressive[end + 1]) != 0
+                    && !(uchar(progressive[end + 1]) >= 0xD0 && uchar(progressive[end + 1]) <= 0xD7)))
+            ++end;
+        scans << progressive.mid(at, end - at);
+        at = progressive.indexOf("\xFF\xDA", end);
+    }
+    ASSERT_GE(scans.size(), 2);
+    ASSERT_LT(scans.size(), Jpeg::kMaxScans);
+    // The first scan repeated: each copy is one more scan of the same picture.
+    const auto withScans = [&](int total) {
+        QByteArray jpeg = progressive;
+        jpeg.insert(jpeg.size() - 2, scans.first().repeated(total - scans.size()));
+        return jpeg;
+    };
+    const struct {
+        const char *what;
+        QByteArray jpeg;
+        bool decodes;
+    } cases[] = {
+        {"as encoded", progressive, true},
+        {"at the limit", withScans(Jpeg::kMaxScans), true},
+        {"one above", withScans(Jpeg::kMaxScans + 1), false},
+        {"thousands", withScans(3000), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.decodes) {
+            EXPECT_EQ(Jpeg::decode(c.jpeg).size(), QSize(640, 480));
+            continue;
+        }
+        try {
+            Jpeg::decode(c.jpeg);
+            ADD_FAILURE() << "decoded";
+        } catch (const MaruError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("스캔"))) << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Cp949.h"
 #include "platform/MaruError.h"
 #include "platform/RecordSet.h"
+#include "platform/DataPacket.h"
 #include "TestSupport.h"
 
 namespace {
@@ -298,6 +299,80 @@ TEST(AnswerSheet, GridFromASheet)
     RecordSet missing(FieldLists::correction());
     missing.append();
     EXPECT_THROW(AnswerSheet::gridFromSheet(missing), MaruError);
+}
+
+TEST(AnswerSheet, GridRowsAreBounded)
+{
+    // A stored grid opens with at most kMaxRows rows: empty rows past them are nothing to keep,
+    // text past them is refused rather than dropped.
+    const int max = AnswerSheet::kMaxRows;
+    const QString emptyLine = QStringLiteral("\r\n");
+    struct Case {
+        const char *what;
+        int l1Lines;
+        int textRow;   // row of a "가" in L5, -1 for none
+        int rows;      // rows of the grid, -1 for a refusal
+    };
+    const Case cases[] = {
+        {"exactly the limit", max, max - 1, max},
+        {"empty rows past the limit are dropped", max + 500, max - 1, max},
+        {"a space past the limit is empty", max + 1, -2, max},
+        {"text past the limit is refused", max + 1, max, -1},
+        {"text far past the limit is refused", 4 * max, 3 * max, -1},
+        {"text past the limit in a column longer than L1 is dropped as ever", max + 1, max + 1, max},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordSet sheet(FieldLists::answerSheet());
+        sheet.append();
+        sheet.field(u"NType").setInteger(1);
+        sheet.field(u"L1").setText(emptyLine.repeated(c.l1Lines));
+        QString l5 = emptyLine.repeated(std::max(c.l1Lines, c.textRow + 1));
+        if (c.textRow >= 0)
+            l5.replace(2 * c.textRow, 2, u8("가\r\n"));
+        else if (c.textRow == -2)
+            l5 = emptyLine.repeated(max) + QStringLiteral(" \r\n");
+        sheet.field(u"L5").setText(l5);
+        sheet.post();
+        if (c.rows < 0) {
+            try {
+                AnswerSheet::gridFromSheet(sheet);
+                ADD_FAILURE() << "opened";
+            } catch (const MaruError &e) {
+                EXPECT_TRUE(e.message().contains(QString::number(max))) << e.message().toStdString();
+            }
+            continue;
+        }
+        const AnswerSheet::GridCells grid = AnswerSheet::gridFromSheet(sheet);
+        EXPECT_EQ(grid.rowCount(), c.rows);
+        if (c.textRow >= 0 && c.textRow < max)
+            EXPECT_EQ(grid.cell(c.textRow, 5), u8("가"));
+    }
+}
+
+TEST(AnswerSheet, AnswersAboveTheSizeLimitAreRefused)
+{
+    RecordSet sheet(FieldLists::answerSheet());
+    AnswerSheet::appendTextSheet(sheet, QStringLiteral("1001"), u8("첫 줄"));
+    const QByteArray packet = DataPacket::write(sheet);
+    // Padding that the reader would skip: only the size refuses it.
+    const QByteArray padded = packet.left(packet.size() - 13) + "<!--"
+        + QByteArray(AnswerSheet::kMaxAnswerBytes - packet.size() - 7, 'x') + "-->" + packet.right(13);
+    ASSERT_EQ(padded.size(), AnswerSheet::kMaxAnswerBytes);
+
+    RecordSet into(FieldLists::correction());
+    AnswerSheet::readAnswer(padded, into);
+    EXPECT_EQ(into.field(u"LText").asText(), u8("첫 줄")) << "an answer of exactly the limit opens";
+
+    const QByteArray tooLarge = padded.left(packet.size() - 13) + "x" + padded.mid(packet.size() - 13);
+    RecordSet kept(FieldLists::correction());
+    try {
+        AnswerSheet::readAnswer(tooLarge, kept);
+        ADD_FAILURE() << "opened";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("8.0MB까지"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(kept.fields(), FieldLists::correction()) << "a refused answer changes nothing";
 }
 
 TEST(AnswerSheet, GridSurvivesASaveAndALoad)

@@ -8,10 +8,14 @@
 #include "manuscript/ManuscriptGridView.h"
 #include "manuscript/TMarEdit.h"
 #include "net/ServerConfig.h"
+#include "platform/Cp949.h"
+#include "platform/MaruError.h"
 #include "TestSupport.h"
 #include "manuscript/TfmeEditor.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -176,6 +180,73 @@ TEST_F(EditorFrame, TypingStartsTheClockAndMarksTheAnswer)
     EXPECT_TRUE(editor.FModified);
     EXPECT_EQ(editor.GridText(), QStringLiteral("ab가"));
     EXPECT_EQ(editor.lblCount->text(), QStringLiteral("3 자"));
+}
+
+TEST_F(EditorFrame, AnswersTooLargeToOpenAreRefusedAndChangeNothing)
+{
+    editor.clickTag(TfmeEditor::TagGrid);
+    load(editor, gridPacket(gridWith({{1, 0, "가"}})));
+    const QByteArray small = gridPacket(gridWith({{1, 0, "나"}}));
+    const QByteArray tooLarge = small.left(small.size() - 13) + "<!--"
+        + QByteArray(AnswerSheet::kMaxAnswerBytes, 'x') + "-->" + small.right(13);
+    try {
+        load(editor, tooLarge);
+        ADD_FAILURE() << "opened";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("너무 커서"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(editor.cells().cell(1, 0), QString::fromUtf8("가"));
+    editor.cdTemp.first();
+    EXPECT_EQ(AnswerSheet::gridFromSheet(editor.cdTemp).cell(0, 1), QString::fromUtf8("가")) << "the last loaded copy stays";
+}
+
+TEST_F(EditorFrame, BlankSheetRefusesCharactersTheCodePageCannotHold)
+{
+    // The blank sheet is saved in code page 949: a character without a code there would be
+    // saved as "?", so it does not get in, however it comes. The cell editor refuses the same.
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagBlank);
+    editor.ShowAnswer();
+    editor.mem->setFocus();
+    const auto typed = [&](const QString &text) {
+        for (char32_t ch : text.toUcs4()) {
+            QKeyEvent key(QEvent::KeyPress, ch == '\n' ? Qt::Key_Return : Qt::Key_unknown, Qt::NoModifier,
+                          QString::fromUcs4(&ch, 1));
+            QCoreApplication::sendEvent(editor.mem, &key);
+        }
+    };
+    const auto committed = [&](const QString &text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(editor.mem, &commit);
+    };
+    const auto pasted = [&](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        editor.mem->paste();
+    };
+    const QString mixed = QString::fromUtf8("가a😀똠—∼ẞ￦\nb");
+    const QString kept = QString::fromUtf8("가a똠∼￦\nb");
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> enter;
+        QString input;
+        QString expected;
+    } cases[] = {
+        {"typed", typed, mixed, kept},
+        {"committed by the input method", committed, mixed, kept},
+        {"pasted", pasted, mixed, kept},
+        {"typed, nothing storable", typed, QString::fromUtf8("😀—ẞ"), QString()},
+        {"pasted, nothing storable", pasted, QString::fromUtf8("😀—ẞ"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.mem->clear();
+        c.enter(c.input);
+        const QString shown = editor.mem->toPlainText();
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(Cp949::decode(Cp949::encode(shown)), shown) << "saved as shown";
+    }
 }
 
 TEST_F(EditorFrame, PrintFillsTheBandOfTheSheetKind)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+// The text box of the blank sheet (mem of the answer editor): a plain multi-line box that,
+// like the grid's cell editor, takes only characters that code page 949 can hold, the form in
+// which the answer is stored. Any other character is refused where it comes in, typed, committed
+// by an input method, pasted or dropped, so that nothing on screen turns into "?" when saved.
+class BlankSheetEdit : public QPlainTextEdit {
+public:
+    explicit BlankSheetEdit(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+};
+
+// The text without the characters a cell could not store (isStorableChar).
+QString storableText(const QString &text);
