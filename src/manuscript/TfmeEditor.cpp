@@ -17,7 +17,7 @@
 #include "manuscript/TMarEdit.h"
 #include "net/TfrmBro.h"
 #include "net/Transfer.h"
-#include "manuscript/BlankSheetEdit.h"
+#include "manuscript/StorableTextEdit.h"
 
 #include <QBuffer>
 #include <QFrame>
@@ -148,7 +148,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     // The blank sheet, framed by white labels.
     Panel7 = panel(this, "Panel7", Qt::white);
-    mem = new BlankSheetEdit(Panel7);
+    mem = new StorableTextEdit(Panel7);
     mem->setObjectName(QStringLiteral("mem"));
     mem->setFont(gulimCheFont(13));
     mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

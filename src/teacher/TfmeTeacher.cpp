@@ -4,6 +4,7 @@
 #include "board/TBoardItem.h"
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
+#include "manuscript/StorableTextEdit.h"
 #include "manuscript/TfrmTemp.h"
 #include "net/TfrmBro.h"
 #include "platform/ClickableImage.h"
@@ -229,7 +230,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     // Comment of the page shown.
     pnlRight = panel(this, "pnlRight", Qt::white);
     commentHeader = picture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.svg"));
-    Memo2 = new QPlainTextEdit(pnlRight);
+    Memo2 = new StorableTextEdit(pnlRight);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setFont(gulimCheFont(12));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -245,7 +246,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     tabRule->setFrameShape(QFrame::HLine);
     tabRule->setStyleSheet(QStringLiteral("color: #601540;"));
     Panel4 = panel(Panel3, "Panel4", Qt::white);
-    Memo1 = new QPlainTextEdit(Panel4);
+    Memo1 = new StorableTextEdit(Panel4);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(gulimCheFont(13));
     Memo1->installEventFilter(this);

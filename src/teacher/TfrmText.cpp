@@ -1,5 +1,6 @@
 #include "teacher/TfrmText.h"
 
+#include "manuscript/StorableTextEdit.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ TfrmText::TfrmText(QWidget *parent)
     setFont(gulimCheFont(13));
     setFixedSize(272, 130);
 
-    memText = new QPlainTextEdit(this);
+    memText = new StorableTextEdit(this);
     memText->setObjectName(QStringLiteral("memText"));
     memText->setLineWrapMode(QPlainTextEdit::NoWrap);
     memText->setGeometry(0, 0, 272, 130 - 41);

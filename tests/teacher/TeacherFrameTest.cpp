@@ -14,6 +14,7 @@
 #include "teacher/TScoreGrid.h"
 #include "teacher/TfmeTeacher.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -305,6 +306,29 @@ TEST_F(TeacherFrame, ReadOnlyAndViewOnlyLockWhatTheyShould)
         QTest::mouseClick(f.Board, Qt::LeftButton, {}, {50, 20});
         QTest::mouseDClick(f.Board, Qt::LeftButton, {}, {50, 20});
         EXPECT_EQ(dialogs.count("marktext"), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, CommentsTakeOnlyCharactersTheServerCanStore)
+{
+    open();
+    for (QPlainTextEdit *memo : {frame.Memo1, frame.Memo2}) {
+        memo->setFocus();
+        // Typed as key text, as a keyboard layout delivers it, and committed by an input method.
+        for (const QString &typed : {QStringLiteral("좋"), QStringLiteral("😀"), QStringLiteral("—")}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(memo, &press);
+        }
+        for (const QString &committed : {QStringLiteral("아요"), QStringLiteral("ẞ")}) {
+            QInputMethodEvent commit;
+            commit.setCommitString(committed);
+            QApplication::sendEvent(memo, &commit);
+        }
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("좋아요")) << memo->objectName().toStdString();
     }
 }
 

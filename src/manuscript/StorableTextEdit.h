@@ -3,13 +3,13 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-// The text box of the blank sheet (mem of the answer editor): a plain multi-line box that,
-// like the grid's cell editor, takes only characters that code page 949 can hold, the form in
-// which the answer is stored. Any other character is refused where it comes in, typed, committed
+// A plain multi-line box that, like the grid's cell editor, takes only characters that code
+// page 949 can hold, the form in which answers, comments and mark texts are stored: the blank
+// sheet of the answer editor, the teacher's comments and the mark text dialog. Any other character is refused where it comes in, typed, committed
 // by an input method, pasted or dropped, so that nothing on screen turns into "?" when saved.
-class BlankSheetEdit : public QPlainTextEdit {
+class StorableTextEdit : public QPlainTextEdit {
 public:
-    explicit BlankSheetEdit(QWidget *parent = nullptr);
+    explicit StorableTextEdit(QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

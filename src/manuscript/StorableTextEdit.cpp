@@ -1,4 +1,4 @@
-#include "manuscript/BlankSheetEdit.h"
+#include "manuscript/StorableTextEdit.h"
 
 #include "manuscript/MarEditLogic.h"
 
@@ -22,9 +22,9 @@ QString storableText(const QString &text)
     return kept;
 }
 
-BlankSheetEdit::BlankSheetEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+StorableTextEdit::StorableTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
 
-void BlankSheetEdit::keyPressEvent(QKeyEvent *event)
+void StorableTextEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
     const QString kept = storableText(text);
@@ -40,7 +40,7 @@ void BlankSheetEdit::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(&filtered);
 }
 
-void BlankSheetEdit::inputMethodEvent(QInputMethodEvent *event)
+void StorableTextEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
     const QString kept = storableText(commit);
@@ -55,7 +55,7 @@ void BlankSheetEdit::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
-void BlankSheetEdit::insertFromMimeData(const QMimeData *source)
+void StorableTextEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
