@@ -4,6 +4,10 @@
 #   ./run.sh test    build, then run every test (non-zero exit on any failure)
 #   ./run.sh demo [pupil|pupil-new|pupil-blank|pupil-scan|pupil-readonly]
 #                    build, start the stand-in course server and open the program on it
+#   ./run.sh fuzz [SECONDS] [TARGET...]
+#                    build the fuzz targets with clang into build-fuzz/ and run each in turn
+#                    for SECONDS (default 60), at the lowest priority; seeds from fuzz/corpus/,
+#                    what a run finds kept in build-fuzz/corpus/<target>/
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -15,9 +19,12 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   fonts-nanum fonts-nanum-coding fonts-liberation2 xvfb xauth imagemagick poppler-utils openssl)
 
+# Only for ./run.sh fuzz.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -48,9 +55,45 @@ demo() {
   exec "$ROOT/tools/demo.sh" "$BUILD/bin" "${1:-pupil}"
 }
 
+fuzz() {
+  local seconds=${1:-60}
+  shift || true
+  install_packages "${FUZZ_PACKAGES[@]}"
+  local dir=$ROOT/build-fuzz
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DMARU_BUILD_FUZZ=ON -DMARU_BUILD_TESTS=OFF -DMARU_BUILD_BENCH=OFF
+  fi
+  local targets=("$@")
+  if ((${#targets[@]} == 0)); then
+    for f in "$ROOT"/fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  fi
+  # One build job at a time beside the fuzz runs of other developers on the machine.
+  cmake --build "$dir" -j 1 --target "${targets[@]/#/fuzz_}"
+  local failed=0
+  for t in "${targets[@]}"; do
+    mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
+    local seeds=()
+    [ -d "$ROOT/fuzz/corpus/$t" ] && seeds=("$ROOT/fuzz/corpus/$t")
+    echo "== fuzz_$t for ${seconds}s"
+    # Runs one after another, never side by side: the machine is shared.
+    if ! nice -n 19 "$dir/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$dir/findings/$t/" "$dir/corpus/$t" "${seeds[@]}" \
+        2>&1 | tee "$dir/fuzz_$t.log" | grep -E '^(==|stat::number_of_executed_units|SUMMARY|Done)'; then
+      :
+    fi
+    if ! grep -q '^Done ' "$dir/fuzz_$t.log"; then
+      echo "fuzz_$t stopped on a finding: see $dir/fuzz_$t.log and $dir/findings/$t/" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}
+
 case "${1:-}" in
   build) build ;;
   test) run_tests ;;
   demo) shift; demo "${1:-pupil}" ;;
-  *) echo "usage: $0 build|test|demo [case]" >&2; exit 2 ;;
+  fuzz) shift; fuzz "$@" ;;
+  *) echo "usage: $0 build|test|demo [case]|fuzz [seconds] [target...]" >&2; exit 2 ;;
 esac

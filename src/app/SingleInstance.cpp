@@ -1,11 +1,12 @@
 #include "app/SingleInstance.h"
 
+#include "app/LaunchMessage.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStringDecoder>
 #include <QTimer>
 
 #if defined(Q_OS_UNIX)
@@ -17,8 +18,7 @@
 #endif
 
 namespace {
-const QByteArray kMagic("MARU-LAUNCH1");
-constexpr int kHeader = 12 + 4;
+using LaunchMessage::kHeader;
 
 #if defined(Q_OS_UNIX)
 // A folder (not a link to one) of this user's that no one else can enter.
@@ -106,41 +106,6 @@ bool SingleInstance::peerIsThisUser(const QLocalSocket &)
 }
 
 #endif
-
-QByteArray SingleInstance::encode(const QString &path)
-{
-    const QByteArray utf8 = path.toUtf8();
-    QByteArray out = kMagic;
-    const quint32 n = static_cast<quint32>(utf8.size());
-    out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    return out + utf8;
-}
-
-SingleInstance::Parse SingleInstance::decode(const QByteArray &buffer, QString &path)
-{
-    const qsizetype magicPart = qMin(buffer.size(), kMagic.size());
-    if (buffer.left(magicPart) != kMagic.left(magicPart))
-        return Parse::Invalid;
-    if (buffer.size() < kHeader)
-        return Parse::Incomplete;
-    const auto byte = [&](int i) { return quint32(static_cast<unsigned char>(buffer.at(i))); };
-    const quint32 n = byte(12) << 24 | byte(13) << 16 | byte(14) << 8 | byte(15);
-    if (n == 0 || n > kMaxPathBytes)
-        return Parse::Invalid;
-    if (buffer.size() < kHeader + qsizetype(n))
-        return Parse::Incomplete;
-    if (buffer.size() > kHeader + qsizetype(n))
-        return Parse::Invalid;
-    const QByteArray utf8 = buffer.mid(kHeader, n);
-    if (utf8.contains('\0'))
-        return Parse::Invalid;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(utf8);
-    if (decoder.hasError() || !QDir::isAbsolutePath(text))
-        return Parse::Invalid;
-    path = text;
-    return Parse::Complete;
-}
 
 bool SingleInstance::handOff(const QString &path, const QString &name, int timeoutMs)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LaunchMessage.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,7 +19,7 @@ class QLocalSocket;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxPathBytes = 4096;
+    static constexpr int kMaxPathBytes = LaunchMessage::kMaxPathBytes;
 
     // name: the socket (a full path on Unix, a pipe name on Windows); see defaultName().
     explicit SingleInstance(QObject *parent, const QString &name);
@@ -41,11 +43,10 @@ public:
     bool listen();
     QString fullServerName() const;
 
-    // The wire form of one hand-off: magic, 4-byte big-endian length, UTF-8 path.
-    static QByteArray encode(const QString &path);
-    // The path of a complete message, or an empty text when the message is not acceptable.
-    enum class Parse { Incomplete, Invalid, Complete };
-    static Parse decode(const QByteArray &buffer, QString &path);
+    // The wire form of one hand-off (app/LaunchMessage.h).
+    static QByteArray encode(const QString &path) { return LaunchMessage::encode(path); }
+    using Parse = LaunchMessage::Parse;
+    static Parse decode(const QByteArray &buffer, QString &path) { return LaunchMessage::decode(buffer, path); }
 
     // True when the program at the other end of a connected socket runs as this user.
     static bool peerIsThisUser(const QLocalSocket &socket);
