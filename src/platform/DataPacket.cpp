@@ -4,6 +4,7 @@
 #include "platform/Cp949.h"
 #include "platform/MaruError.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -46,7 +47,6 @@ constexpr qint64 kCellsFree = 65536;
 constexpr qint64 kBytesPerCell = 4;
 constexpr qint64 kCellsPerRecord = 2;
 constexpr qsizetype kSharedTextSize = 32;
-constexpr size_t kSharedTexts = 4096;
 constexpr int kRowOriginal = 1;
 constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
@@ -278,19 +278,15 @@ struct RawRow {
     int state = 0;
 };
 
-struct FieldInfo {
-    QByteArray rawName; // the attribute name as it appears in rows
-    FieldDef def;
-};
-
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Byte classes of the scanner.
 struct ByteClasses {
     bool endsName[256];   // white space and the markup characters a name cannot hold
     bool needsDecode[256]; // in an attribute value: references and literal breaks
-    constexpr ByteClasses() : endsName(), needsDecode()
+    bool space[256];
+    constexpr ByteClasses() : endsName(), needsDecode(), space()
     {
+        for (unsigned char c : {' ', '\t', '\r', '\n'})
+            space[c] = true;
         for (unsigned char c : {' ', '\t', '\r', '\n', '/', '>', '=', '<', '"', '\'', '?', '!'})
             endsName[c] = true;
         for (unsigned char c : {'&', '<', '\r', '\n', '\t'})
@@ -298,6 +294,73 @@ struct ByteClasses {
     }
 };
 constexpr ByteClasses kBytes;
+
+struct FieldInfo {
+    QByteArray rawName; // the attribute name as it appears in rows
+    FieldDef def;
+    // How a value of the field is read, decided once from the definition.
+    enum class Kind : quint8 { Integer, BinHex, WideText, Text } kind = Kind::Text;
+    qint64 lo = 0, hi = 0; // the range of an integer field
+    // The last short plain texts read for this field: records share one copy of a text that
+    // repeats (font names, page keys, scores).
+    std::array<QByteArray, 4> recent;
+    unsigned nextRecent = 0;
+    // A name of up to eight bytes as one word, compared at once with the bytes of a row.
+    // The first eight bytes of the name as one word, compared at once with the bytes of a row;
+    // only for a name that readName reads whole (no blank or markup byte in it).
+    bool wordName = false;
+    quint64 nameWord = 0;
+    quint64 nameMask = 0;
+
+    void classify()
+    {
+        if (def.isBinHex())
+            kind = Kind::BinHex;
+        else if (def.isWideText())
+            kind = Kind::WideText;
+        else if (def.isInteger())
+            kind = Kind::Integer;
+        else
+            kind = Kind::Text;
+        wordName = !rawName.isEmpty();
+        for (char c : rawName)
+            wordName = wordName && !kBytes.endsName[static_cast<unsigned char>(c)];
+        const qsizetype head = std::min<qsizetype>(rawName.size(), 8);
+        std::memcpy(&nameWord, rawName.constData(), size_t(head));
+        nameMask = head == 8 ? ~quint64(0) : (quint64(1) << (8 * head)) - 1;
+        lo = def.type == FieldType::SmallInt ? -32768 : qint64(INT32_MIN);
+        hi = def.type == FieldType::SmallInt ? 32767 : qint64(INT32_MAX);
+    }
+};
+
+bool sameBytes(const char *a, const char *b, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+QByteArrayView view(const unsigned char *from, const unsigned char *to)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(from), to - from);
+}
+
+// The first c in [p, end), or null. Most attribute values are a few bytes long: those are
+// looked through here, longer ones by memchr.
+const unsigned char *findByte(const unsigned char *p, const unsigned char *end, unsigned char c)
+{
+    const unsigned char *stop = end - p > 16 ? p + 16 : end;
+    for (; p < stop; ++p) {
+        if (*p == c)
+            return p;
+    }
+    return p == end ? nullptr : static_cast<const unsigned char *>(std::memchr(p, c, size_t(end - p)));
+}
+
 
 // An attribute value that means exactly its bytes: no references, no literal breaks.
 bool isPlain(QByteArrayView raw)
@@ -344,13 +407,24 @@ private:
     }
     void skipSpace()
     {
-        while (m_p < m_end && isSpace(*m_p))
+        while (m_p < m_end && kBytes.space[*m_p])
             ++m_p;
     }
     void skipPast(const char *terminator, const QString &what);
     // Skips white space, comments and processing instructions; false at the end of input.
     bool skipMisc(bool prolog);
-    QByteArrayView readName();
+    QByteArrayView readName()
+    {
+        const unsigned char *start = m_p;
+        while (m_p < m_end && !kBytes.endsName[*m_p])
+            ++m_p;
+        if (m_p == start) {
+            if (atEnd())
+                fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
+            fail(m_p, QStringLiteral("이름이 있어야 할 곳에 '%1'이(가) 있습니다.").arg(QChar(*m_p)));
+        }
+        return view(start, m_p);
+    }
 
     struct Attribute {
         QByteArrayView name;
@@ -360,7 +434,14 @@ private:
     // Reads the attributes of a start tag up to ">" or "/>"; returns true when the element
     // closes itself.
     template <typename F>
-    bool readAttributes(F &&onAttribute);
+    bool readAttributes(F &&onAttribute)
+    {
+        return readAttributes(onAttribute, [this] { return readName(); });
+    }
+    // The same, with the attribute names read by readAttributeName (which must read what
+    // readName reads).
+    template <typename F, typename N>
+    bool readAttributes(F &&onAttribute, N &&readAttributeName);
     // At "</": reads the end tag, which must close `expected`.
     void readEndTag(QByteArrayView expected);
     // At "<": skips a comment, CDATA section or processing instruction (true); refuses any
@@ -404,7 +485,6 @@ private:
     std::unordered_map<std::string_view, int> m_byName;
     int m_hint = 0;
     std::vector<RawRow> m_rows;
-    std::unordered_map<std::string_view, QByteArray> m_shared;
     bool m_anyState = false;
     QByteArray m_changeLog;
     const unsigned char *m_changeLogAt = nullptr;
@@ -475,21 +555,9 @@ bool Reader::skipMisc(bool prolog)
     }
 }
 
-QByteArrayView Reader::readName()
-{
-    const unsigned char *start = m_p;
-    while (m_p < m_end && !kBytes.endsName[*m_p])
-        ++m_p;
-    if (m_p == start) {
-        if (atEnd())
-            fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
-        fail(m_p, QStringLiteral("이름이 있어야 할 곳에 '%1'이(가) 있습니다.").arg(QChar(*m_p)));
-    }
-    return QByteArrayView(start, m_p - start);
-}
 
-template <typename F>
-bool Reader::readAttributes(F &&onAttribute)
+template <typename F, typename N>
+bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
 {
     for (;;) {
         const unsigned char *before = m_p;
@@ -510,7 +578,7 @@ bool Reader::readAttributes(F &&onAttribute)
         if (before == m_p)
             fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
         Attribute a;
-        a.name = readName();
+        a.name = readAttributeName();
         skipSpace();
         if (atEnd() || *m_p != '=')
             fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
@@ -519,12 +587,12 @@ bool Reader::readAttributes(F &&onAttribute)
         if (atEnd() || (*m_p != '"' && *m_p != '\''))
             fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
         const unsigned char quote = *m_p++;
-        const void *close = std::memchr(m_p, quote, size_t(m_end - m_p));
+        const void *close = findByte(m_p, m_end, quote);
         if (!close)
             fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
                  QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
         a.at = m_p;
-        a.raw = QByteArrayView(m_p, static_cast<const unsigned char *>(close) - m_p);
+        a.raw = view(m_p, static_cast<const unsigned char *>(close));
         m_p = static_cast<const unsigned char *>(close) + 1;
         onAttribute(a);
     }
@@ -609,13 +677,14 @@ char32_t Reader::readReference(const unsigned char *&p, const unsigned char *end
         ++semi;
     if (semi >= end || *semi != ';')
         fail(p, QStringLiteral("'&'로 시작하는 문자 참조가 ';'로 끝나지 않습니다."));
-    const QByteArrayView ref(p + 1, semi - p - 1);
+    const QByteArrayView ref = view(p + 1, semi);
     char32_t cp = 0;
-    if (ref == "lt") cp = '<';
-    else if (ref == "gt") cp = '>';
-    else if (ref == "amp") cp = '&';
-    else if (ref == "apos") cp = '\'';
-    else if (ref == "quot") cp = '"';
+    const auto is = [&](const char *name, qsizetype n) { return ref.size() == n && sameBytes(ref.data(), name, n); };
+    if (is("lt", 2)) cp = '<';
+    else if (is("gt", 2)) cp = '>';
+    else if (is("amp", 3)) cp = '&';
+    else if (is("apos", 4)) cp = '\'';
+    else if (is("quot", 4)) cp = '"';
     else if (ref.size() >= 2 && ref[0] == '#') {
         const bool hex = ref[1] == 'x';
         const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
@@ -650,31 +719,39 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
         out = a.raw.toByteArray();
         return;
     }
-    out.clear();
-    out.reserve(a.raw.size());
+    // Nothing decodes to more bytes than it takes in the packet (the shortest reference,
+    // four bytes, stands for at most four), so the value is written into a buffer of the raw
+    // size and cut to what was written.
+    out = QByteArray(a.raw.size(), Qt::Uninitialized);
+    char *o = out.data();
     while (p < end) {
         const unsigned char c = *p;
+        if (!kBytes.needsDecode[c]) {
+            *o++ = char(c);
+            ++p;
+            continue;
+        }
         if (c == '<')
             fail(p, QStringLiteral("속성 값 안에 '<'가 있습니다."));
         if (c == '\r' || c == '\n' || c == '\t') {
             // A line break or tab written as itself stands for a space in an attribute value.
-            out.append(' ');
+            *o++ = ' ';
             p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
             continue;
         }
-        if (c != '&') {
-            out.append(char(c));
-            ++p;
-            continue;
-        }
+        const unsigned char *ref = p;
         const char32_t cp = readReference(p, end);
         if (cp < 0x80) {
-            out.append(char(cp));
+            *o++ = char(cp);
         } else {
             const QString s = QString::fromUcs4(&cp, 1);
-            out.append(m_utf8 ? s.toUtf8() : Cp949::encode(s));
+            const QByteArray bytes = m_utf8 ? s.toUtf8() : Cp949::encode(s);
+            Q_ASSERT(bytes.size() <= p - ref);
+            std::memcpy(o, bytes.constData(), size_t(bytes.size()));
+            o += bytes.size();
         }
     }
+    out.truncate(o - out.constData());
 }
 
 QString Reader::decodeWide(const Attribute &a) const
@@ -764,7 +841,7 @@ void Reader::readDeclaration()
         const void *close = std::memchr(m_p, quote, size_t(m_end - m_p));
         if (!close)
             fail(m_p, QStringLiteral("XML 선언이 올바르지 않습니다."));
-        a.raw = QByteArrayView(m_p, static_cast<const unsigned char *>(close) - m_p);
+        a.raw = view(m_p, static_cast<const unsigned char *>(close));
         a.at = m_p;
         m_p = static_cast<const unsigned char *>(close) + 1;
         if (a.name == "encoding") {
@@ -913,6 +990,7 @@ void Reader::readField()
         if (f.def.name.compare(info.def.name, Qt::CaseInsensitive) == 0)
             fail(at, QStringLiteral("필드 '%1'이(가) 두 번 정의되어 있습니다.").arg(info.def.name));
     }
+    info.classify();
     m_fields.push_back(std::move(info));
     if (!closed)
         skipContent("FIELD");
@@ -940,6 +1018,9 @@ void Reader::readRowData()
     }
     if (readAttributes([](const Attribute &) {}))
         return;
+    // A row takes at least a few dozen bytes in the usual packets: room for that many rows
+    // (a quarter of the remaining input's size at most) saves moving them as they come.
+    m_rows.reserve(size_t(m_end - m_p) / 128);
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
             const int present = readRow();
@@ -959,9 +1040,18 @@ int Reader::fieldFor(QByteArrayView name)
     // Writers put a row's attributes in field order, leaving out the null ones: look ahead
     // from the last field found before asking the name table.
     const int n = int(m_fields.size());
+    // A short name is compared as one word when eight bytes can be read where it starts (a
+    // name is always followed by at least '=' and two quotes).
+    const bool word = name.size() <= 8 && m_end - reinterpret_cast<const unsigned char *>(name.data()) >= 8;
+    quint64 bytes = 0;
+    if (word)
+        std::memcpy(&bytes, name.data(), 8);
     for (int j = m_hint; j < n; ++j) {
-        const QByteArray &h = m_fields[size_t(j)].rawName;
-        if (h.size() == name.size() && std::memcmp(h.constData(), name.data(), size_t(name.size())) == 0) {
+        const FieldInfo &info = m_fields[size_t(j)];
+        if (info.rawName.size() != name.size())
+            continue;
+        if (word ? (bytes & info.nameMask) == info.nameWord
+                 : sameBytes(info.rawName.constData(), name.data(), name.size())) {
             m_hint = j + 1;
             return j;
         }
@@ -975,12 +1065,41 @@ int Reader::fieldFor(QByteArrayView name)
 
 int Reader::readRow()
 {
-    RawRow row;
-    row.values.resize(m_fields.size());
+    // Made in place; the values are put one by one (a resize clears them far more slowly).
+    RawRow &row = m_rows.emplace_back();
+    row.values.reserve(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        row.values.emplace_back();
     int present = 0;
     m_hint = 0;
+    int matched = -1;
+    // Writers put a row's attributes in field order: the fields from the last one found on
+    // are tried in place, a word at a time, before the name is read and looked up.
+    const auto readFieldName = [&]() -> QByteArrayView {
+        const int n = int(m_fields.size());
+        if (m_end - m_p > 8) {
+            quint64 w;
+            std::memcpy(&w, m_p, 8);
+            for (int j = m_hint; j < n; ++j) {
+                const FieldInfo &info = m_fields[size_t(j)];
+                const qsizetype len = info.rawName.size();
+                if ((w & info.nameMask) != info.nameWord || !info.wordName || m_end - m_p <= len
+                    || !kBytes.endsName[m_p[len]]
+                    || (len > 8 && !sameBytes(info.rawName.constData() + 8, reinterpret_cast<const char *>(m_p) + 8, len - 8)))
+                    continue;
+                matched = j;
+                m_hint = j + 1;
+                const unsigned char *start = m_p;
+                m_p += len;
+                return view(start, m_p);
+            }
+        }
+        const QByteArrayView name = readName();
+        matched = fieldFor(name);
+        return name;
+    };
     const bool closed = readAttributes([&](const Attribute &a) {
-        const int f = fieldFor(a.name);
+        const int f = matched;
         if (f < 0) {
             if (a.name == "RowState") {
                 const auto s = RecordSet::parseInteger(decodedText(a));
@@ -996,17 +1115,18 @@ int Reader::readRow()
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
         row.values[size_t(f)] = readValue(f, a);
         ++present;
-    });
+    }, readFieldName);
     if (!closed)
         skipContent("ROW");
-    m_rows.push_back(std::move(row));
     return present;
 }
 
 Value Reader::readValue(int field, const Attribute &a)
 {
-    const FieldDef &def = m_fields[size_t(field)].def;
-    if (def.isBinHex()) {
+    FieldInfo &info = m_fields[size_t(field)];
+    const FieldDef &def = info.def;
+    switch (info.kind) {
+    case FieldInfo::Kind::BinHex: {
         if (auto fast = decodeBase64Fast(a.raw))
             return std::move(*fast);
         QByteArray text;
@@ -1016,20 +1136,43 @@ Value Reader::readValue(int field, const Attribute &a)
             fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
         return std::move(*decoded);
     }
-    if (def.isWideText())
+    case FieldInfo::Kind::WideText:
         return RecordSet::textToBytes(def, decodeWide(a));
-    const bool plain = isPlain(a.raw);
-    if (plain && !def.isInteger() && !m_utf8 && a.raw.size() <= kSharedTextSize) {
-        // Short texts repeat (font names, page keys, scores): records share one copy.
-        const std::string_view key(a.raw.data(), size_t(a.raw.size()));
-        const auto it = m_shared.find(key);
-        if (it != m_shared.end())
-            return it->second;
-        QByteArray text = a.raw.toByteArray();
-        if (m_shared.size() < kSharedTexts)
-            m_shared.emplace(std::string_view(text.constData(), size_t(text.size())), text);
-        return text;
+    case FieldInfo::Kind::Integer: {
+        // Up to nine plain digits with an optional minus, the usual case, read in place.
+        const char *d = a.raw.data();
+        const qsizetype n = a.raw.size();
+        if (n > 0 && n <= 9) {
+            qsizetype i = d[0] == '-' ? 1 : 0;
+            qint64 v = 0;
+            for (; i < n; ++i) {
+                const unsigned digit = unsigned(static_cast<unsigned char>(d[i])) - '0';
+                if (digit > 9)
+                    break;
+                v = v * 10 + digit;
+            }
+            if (i == n && n > (d[0] == '-' ? 1 : 0)) {
+                if (d[0] == '-')
+                    v = -v;
+                if (v >= info.lo && v <= info.hi)
+                    return v;
+            }
+        }
+        break;
     }
+    case FieldInfo::Kind::Text:
+        if (!m_utf8 && a.raw.size() <= kSharedTextSize && isPlain(a.raw)) {
+            for (const QByteArray &r : info.recent) {
+                if (r.size() == a.raw.size() && !r.isNull() && sameBytes(r.constData(), a.raw.data(), r.size()))
+                    return r;
+            }
+            QByteArray text = a.raw.toByteArray();
+            info.recent[info.nextRecent++ % info.recent.size()] = text;
+            return text;
+        }
+        break;
+    }
+    const bool plain = isPlain(a.raw);
     QByteArray bytes;
     if (!plain || !def.isInteger())
         decodeValue(a, bytes);
@@ -1038,9 +1181,7 @@ Value Reader::readValue(int field, const Attribute &a)
         const auto n = RecordSet::parseInteger(text);
         if (!n)
             fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(text)));
-        const qint64 lo = def.type == FieldType::SmallInt ? -32768 : qint64(INT32_MIN);
-        const qint64 hi = def.type == FieldType::SmallInt ? 32767 : qint64(INT32_MAX);
-        if (*n < lo || *n > hi)
+        if (*n < info.lo || *n > info.hi)
             fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
         return *n;
     }
