@@ -35,7 +35,8 @@ Parse decode(const QByteArray &buffer, QString &path)
     const QByteArray utf8 = buffer.mid(kHeader, n);
     if (utf8.contains('\0'))
         return Parse::Invalid;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a character cut off at the end is an error, not left pending.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(utf8);
     if (decoder.hasError() || !QDir::isAbsolutePath(text))
         return Parse::Invalid;

@@ -130,7 +130,10 @@ std::optional<Numbers> elfVersion(BinaryReader &r, QByteArrayView image)
     const quint64 sectionTable = word(wide ? 0x28 : 0x20);
     const quint32 sectionSize = r.u16(wide ? 0x3A : 0x2E);
     const quint32 sectionCount = r.u16(wide ? 0x3C : 0x30);
-    if (sectionTable != 0) {
+    // A table whose entries are smaller than an entry is damaged (and would have the walk read
+    // the same bytes over and over): it names nothing.
+    const quint32 sectionEntry = wide ? 0x40 : 0x28;
+    if (sectionTable != 0 && sectionSize >= sectionEntry) {
         for (quint32 i = 0; i < sectionCount && r.ok(); ++i) {
             const quint64 s = sectionTable + quint64(i) * sectionSize;
             if (!r.has(s, wide ? 0x38 : 0x28))
@@ -145,7 +148,8 @@ std::optional<Numbers> elfVersion(BinaryReader &r, QByteArrayView image)
     const quint64 segmentTable = word(wide ? 0x20 : 0x1C);
     const quint32 segmentSize = r.u16(wide ? 0x36 : 0x2A);
     const quint32 segmentCount = r.u16(wide ? 0x38 : 0x2C);
-    if (segmentTable != 0) {
+    const quint32 segmentEntry = wide ? 0x38 : 0x20;
+    if (segmentTable != 0 && segmentSize >= segmentEntry) {
         for (quint32 i = 0; i < segmentCount && r.ok(); ++i) {
             const quint64 p = segmentTable + quint64(i) * segmentSize;
             if (!r.has(p, wide ? 0x38 : 0x20))

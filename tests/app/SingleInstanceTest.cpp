@@ -316,6 +316,10 @@ TEST(SingleInstanceWire, OnlyAnAbsolutePathOfBoundedLengthIsTaken)
     withNul[withNul.size() - 1] = '\0';
     QByteArray invalidUtf8 = SingleInstance::encode(QStringLiteral("/tmp/a"));
     invalidUtf8[invalidUtf8.size() - 1] = '\xff';
+    // The path ends in the first two bytes of a three-byte character (the length counts them).
+    QByteArray cutUtf8 = SingleInstance::encode(QStringLiteral("/tmp/파"));
+    cutUtf8.chop(1);
+    cutUtf8[15] = char(cutUtf8[15] - 1);
     const Case cases[] = {
         {"good", good, SingleInstance::Parse::Complete},
         {"half", good.left(good.size() - 3), SingleInstance::Parse::Incomplete},
@@ -326,6 +330,7 @@ TEST(SingleInstanceWire, OnlyAnAbsolutePathOfBoundedLengthIsTaken)
         {"too long", tooLong, SingleInstance::Parse::Invalid},
         {"zero byte", withNul, SingleInstance::Parse::Invalid},
         {"bad utf-8", invalidUtf8, SingleInstance::Parse::Invalid},
+        {"utf-8 cut in a character", cutUtf8, SingleInstance::Parse::Invalid},
     };
     for (const auto &c : cases) {
         QString path;

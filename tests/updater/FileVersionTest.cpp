@@ -1,8 +1,10 @@
 #include "updater/FileVersion.h"
+
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 
 using fixtures::ElfOptions;
 using fixtures::PeOptions;
@@ -133,6 +135,30 @@ TEST(FileVersion, WorkStaysLinearInTheFileHoweverItsTablesPoint)
         } else {
             EXPECT_FALSE(found);
         }
+    }
+}
+
+TEST(FileVersion, TablesOfEntriesSmallerThanAnEntryNameNothing)
+{
+    // A header and one entry (160 bytes) whose section and segment tables claim 65,535 entries of 0 or 2
+    // bytes each: walked as given, the same few bytes are read again for every entry.
+    for (quint16 entrySize : {0, 2}) {
+        SCOPED_TRACE(entrySize);
+        QByteArray image(160, '\0');
+        image.replace(0, 7, QByteArrayView("\x7F" "ELF\x02\x01\x01", 7));
+        auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, image.data() + at); };
+        auto put64 = [&](int at, quint64 v) { qToLittleEndian(v, image.data() + at); };
+        put64(0x20, 0x40); // segment table
+        put64(0x28, 0x40); // section table
+        put16(0x36, entrySize);
+        put16(0x38, 0xFFFF);
+        put16(0x3A, entrySize);
+        put16(0x3C, 0xFFFF);
+        qToLittleEndian<quint32>(4, image.data() + 0x40); // a note segment, if read as one
+        qToLittleEndian<quint32>(7, image.data() + 0x44); // a note section, if read as one
+        quint64 bytesRead = 0;
+        EXPECT_FALSE(FileVersion::fromImage(image, &bytesRead));
+        EXPECT_LE(bytesRead, 3 * quint64(image.size()));
     }
 }
 
