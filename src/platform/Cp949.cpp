@@ -7,18 +7,50 @@ namespace Cp949 {
 
 namespace {
 constexpr const char *kCodecName = "windows-949";
+
+// Code page 949 keeps ASCII as it is: texts of ASCII alone (numbers, keys, page names) are
+// converted without opening a converter, which costs more than most such texts.
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 QByteArray encode(const QString &text)
 {
+    if (!text.isEmpty() && isAscii(text))
+        return text.toLatin1();
+    // The converter keeps a character cut off at the end of its input back for a next piece
+    // (even when told the input is whole): a line break after the text makes it convert that
+    // character as bad input, and is taken off again.
     QStringEncoder encoder(kCodecName);
-    return encoder.encode(text);
+    QByteArray out = encoder.encode(text + u'\n');
+    out.chop(1);
+    return out;
 }
 
 QString decode(QByteArrayView bytes)
 {
+    if (!bytes.isEmpty() && isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    // As in encode: no byte is left behind at the end (a line break is never a trail byte).
     QStringDecoder decoder(kCodecName);
-    return decoder.decode(bytes);
+    QString out = decoder.decode(bytes.toByteArray() + '\n');
+    out.chop(1);
+    return out;
 }
 
 qsizetype byteLength(const QString &text)

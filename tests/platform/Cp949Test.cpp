@@ -24,6 +24,25 @@ TEST(Cp949, KnownBytesOfTheHardCharacters)
     }
 }
 
+TEST(Cp949, AsciiIsItselfAloneAndBesideKorean)
+{
+    QByteArray ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += char(c);
+    const QString text = QString::fromLatin1(ascii);
+    EXPECT_EQ(Cp949::encode(text), ascii);
+    EXPECT_EQ(Cp949::decode(ascii), text);
+    // The same bytes next to a double-byte character go through the converter alike.
+    EXPECT_EQ(Cp949::encode(text + QString::fromUtf8("가")), ascii + "\xb0\xa1");
+    EXPECT_EQ(Cp949::decode(ascii + "\xb0\xa1"), text + QString::fromUtf8("가"));
+}
+
+TEST(Cp949, ACharacterCutOffAtTheEndIsNotDropped)
+{
+    EXPECT_EQ(Cp949::decode(QByteArray("ab\xb0")), QStringLiteral("ab") + QChar(0xFFFD));
+    EXPECT_EQ(Cp949::encode(QStringLiteral("ab") + QChar(0xD800)), QByteArray("ab?"));
+}
+
 TEST(Cp949, TruncationNeverSplitsADoubleByteCharacter)
 {
     struct Case {
