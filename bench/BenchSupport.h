@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <map>
@@ -39,4 +41,21 @@ inline int runDrawingBenchmarks(int argc, char **argv, const std::function<void(
     report(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// The operations taken in turn, `rounds` times over, each timed alone: the fastest time of
+// each, in microseconds. Taken in turn, a busy machine slows all of them alike, so their
+// ratios are steadier than those of runs one after another.
+inline std::vector<double> fastestInTurn(int rounds, const std::vector<std::function<void()>> &work)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> best(work.size(), 1e300);
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < work.size(); ++i) {
+            const auto start = Clock::now();
+            work[i]();
+            best[i] = std::min(best[i], std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    return best;
 }

@@ -176,9 +176,15 @@ QByteArray encode(const QImage &source, int quality)
         image = source.convertToFormat(QImage::Format_RGB32);
     }
 
-    TjHandle h(tjInitCompress());
-    if (!h)
-        throw MaruError(QStringLiteral("JPEG 부호기를 준비할 수 없습니다."));
+    // One compressor per thread, made once: making it costs a few percent of encoding a
+    // thumbnail. A compressor keeps nothing of one picture for the next.
+    thread_local TjHandle compressor;
+    if (!compressor) {
+        compressor.reset(tjInitCompress());
+        if (!compressor)
+            throw MaruError(QStringLiteral("JPEG 부호기를 준비할 수 없습니다."));
+    }
+    const TjHandle &h = compressor;
     const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
     unsigned char *out = nullptr;
     unsigned long outSize = 0;

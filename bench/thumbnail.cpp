@@ -1,0 +1,103 @@
+// Encoding the correction thumbnail (a page with its marks, the comment beside it and the
+// watermark, about 900 x 880) through Thumbnail::encode, against TurboJPEG alone
+// (tjCompress2 with the same settings on the same pixels, its handle made once) in the same
+// run. Goal: at most 1.1 x.
+
+#include "BenchSupport.h"
+#include "platform/Fonts.h"
+#include "teacher/Thumbnail.h"
+
+#include <QPainter>
+#include <turbojpeg.h>
+
+#include <cstdio>
+
+namespace {
+
+QImage makePicture()
+{
+    QImage page(650, 880, QImage::Format_RGB32);
+    page.fill(QColor(250, 250, 240));
+    {
+        QPainter p(&page);
+        p.setPen(QColor(120, 170, 120));
+        for (int x = 10; x + 29 <= page.width(); x += 29)
+            for (int y = 10; y + 29 <= page.height(); y += 29)
+                p.drawRect(x, y, 29, 29);
+        p.setFont(makeFont(QStringLiteral("NanumGothic"), 18));
+        p.setPen(Qt::black);
+        const QString line = QString::fromUtf8("어린왕자를읽고나는별에대하여생각했다");
+        for (int row = 0; row < 29; ++row)
+            for (int col = 0; col < 20 && col < line.size(); ++col)
+                p.drawText(QRect(10 + col * 29 + 29, 10 + row * 29, 29, 29), Qt::AlignCenter, line.mid((col + row) % line.size(), 1));
+        p.setPen(QPen(Qt::red, 2));
+        for (int i = 0; i < 60; ++i)
+            p.drawEllipse(20 + (i * 37) % 580, 20 + (i * 53) % 820, 40, 24);
+    }
+    QImage comment(250, 600, QImage::Format_RGB32);
+    comment.fill(Qt::white);
+    {
+        QPainter p(&comment);
+        p.setFont(makeFont(QStringLiteral("NanumGothic"), 14));
+        for (int i = 0; i < 20; ++i)
+            p.drawText(4, 20 + i * 24, QString::fromUtf8("주어와 서술어를 맞추세요. %1").arg(i));
+    }
+    QImage picture = Thumbnail::compose(page, comment, 250);
+    Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
+    return picture;
+}
+
+const QImage &picture()
+{
+    static const QImage image = makePicture();
+    return image;
+}
+
+struct TurboJpeg {
+    tjhandle handle = tjInitCompress();
+    ~TurboJpeg() { tjDestroy(handle); }
+    unsigned long encode(const QImage &image)
+    {
+        unsigned char *out = nullptr;
+        unsigned long size = 0;
+        tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                    TJPF_BGRX, &out, &size, TJSAMP_420, Thumbnail::kQuality, TJFLAG_ACCURATEDCT);
+        tjFree(out);
+        return size;
+    }
+};
+
+void BM_ThumbnailEncode(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Thumbnail::encode(picture()).size());
+}
+BENCHMARK(BM_ThumbnailEncode)->Unit(benchmark::kMicrosecond);
+
+void BM_TurboJpegAlone(benchmark::State &state)
+{
+    TurboJpeg tj;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tj.encode(picture()));
+}
+BENCHMARK(BM_TurboJpegAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runDrawingBenchmarks(argc, argv, [](RatioReporter &reporter) {
+        const QImage &image = picture();
+        std::printf("\npicture %d x %d, JPEG %lld bytes\n", image.width(), image.height(),
+                    static_cast<long long>(Thumbnail::encode(image).size()));
+        const auto &t = reporter.times;
+        if (t.count("BM_ThumbnailEncode") && t.count("BM_TurboJpegAlone"))
+            std::printf("runs above: Thumbnail::encode / tjCompress2 = %.2f x\n",
+                        t.at("BM_ThumbnailEncode") / t.at("BM_TurboJpegAlone"));
+        TurboJpeg tj;
+        const auto best = fastestInTurn(40, {[&] { benchmark::DoNotOptimize(Thumbnail::encode(image).size()); },
+                                             [&] { benchmark::DoNotOptimize(tj.encode(image)); }});
+        std::printf("taken in turn, fastest of 40 (us): Thumbnail::encode %.0f, tjCompress2 %.0f\n", best[0], best[1]);
+        std::printf("Thumbnail::encode / tjCompress2 = %.2f x (goal: at most 1.1 x)\n", best[0] / best[1]);
+    });
+}
