@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FirstPaint.h"
 #include "platform/Fonts.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
@@ -43,6 +44,7 @@ int runMaruclass(const QStringList &arguments)
             });
         });
     }
+    FirstPaintProbe::watch(&window);
     window.show();
     return QApplication::exec();
 }

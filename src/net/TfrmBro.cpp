@@ -1,13 +1,43 @@
 #include "net/TfrmBro.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLibrary>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QGuiApplication>
 
+namespace {
+
+// The web view module (net/webview), found beside the program and loaded on first use. Nothing
+// when it is missing or was built without the web engine: the window then shows the address.
+struct WebViewModule {
+    using Make = QWidget *(*)(QWidget *);
+    using Load = void (*)(QWidget *, const QUrl *);
+    Make make = nullptr;
+    Load load = nullptr;
+
+    static const WebViewModule &instance()
+    {
+        static const WebViewModule module = [] {
+            WebViewModule m;
 #ifdef MARU_WEBENGINE
-#include <QWebEngineView>
+            QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("maru_webview")));
+            if (library.load()) {
+                m.make = reinterpret_cast<Make>(library.resolve("maruMakeWebView"));
+                m.load = reinterpret_cast<Load>(library.resolve("maruWebViewLoad"));
+                if (!m.make || !m.load)
+                    m = WebViewModule();
+            }
 #endif
+            return m;
+        }();
+        return module;
+    }
+};
+
+} // namespace
 
 TfrmBro::TfrmBro(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -17,15 +47,15 @@ TfrmBro::TfrmBro(QWidget *parent)
     resize(589, 366);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-#ifdef MARU_WEBENGINE
-    web = new QWebEngineView(this);
-#else
-    auto *label = new QLabel(this);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setOpenExternalLinks(true);
-    web = label;
-#endif
+    if (const WebViewModule &module = WebViewModule::instance(); module.make) {
+        web = module.make(this);
+    } else {
+        auto *label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setOpenExternalLinks(true);
+        web = label;
+    }
     web->setObjectName(QStringLiteral("web"));
     layout->addWidget(web);
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -35,13 +65,12 @@ TfrmBro::TfrmBro(QWidget *parent)
 void TfrmBro::navigate(const QUrl &url)
 {
     m_url = url;
-#ifdef MARU_WEBENGINE
-    static_cast<QWebEngineView *>(web)->load(url);
-#else
-    static_cast<QLabel *>(web)->setText(
-        QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                                                     url.toString().toHtmlEscaped()));
-#endif
+    if (auto *label = qobject_cast<QLabel *>(web)) {
+        label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                                                     url.toString().toHtmlEscaped()));
+    } else {
+        WebViewModule::instance().load(web, &url);
+    }
 }
 
 void ShowDiscussion(const QString &url)

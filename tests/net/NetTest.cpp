@@ -5,6 +5,8 @@
 #include "net/ServerConfig.h"
 #include "TestSupport.h"
 #include "net/TfrmBro.h"
+
+#include <QFile>
 #include "net/TfrmProBar.h"
 #include "net/Transfer.h"
 #include "platform/Cp949.h"
@@ -258,6 +260,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     QList<QUrl> shownUrls;
     QList<QString> captions;
     QList<QSize> sizes;
+    QList<bool> webViews;
     auto closeWhenShown = [&] {
         QTimer::singleShot(50, [&] {
             auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
@@ -265,6 +268,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
             shownUrls << w->requestedUrl();
             captions << w->windowTitle();
             sizes << w->size();
+            webViews << w->web->inherits("QWebEngineView");
             w->close();
         });
     };
@@ -277,6 +281,9 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     EXPECT_EQ(shownUrls[1], QUrl("http://127.0.0.1:1/discussion/b"));
     EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
     EXPECT_EQ(sizes[0], QSize(589, 366));
+    // The web view comes from the module beside the program, when it was built.
+    const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so"));
+    EXPECT_EQ(webViews[0], module);
 }
 
 TEST_F(Transfers, LargeUploadsWithTheProgressWindowNeverStall)
