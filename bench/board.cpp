@@ -1,6 +1,7 @@
-// The correction board's picture: a full rebuild (RedrawBoard) with 200 marks over a
-// 650 x 880 page, one drag step (the frame erased and drawn again) and, as the peer both
-// are measured against in the same run, one copy of the finished picture to the window.
+// The correction board at scale: 1,000 marks over a 650 x 880 page. A full rebuild
+// (RedrawBoard) must fit in one 60 Hz frame (16.7 ms); one drag step (the frame erased and
+// drawn again) must cost at most one copy of the finished picture to the window, the peer
+// measured in the same run. What a drag step repaints is counted from its paint events.
 
 #include "BenchSupport.h"
 #include "platform/Fonts.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int kPageW = 650;
 constexpr int kPageH = 880;
-constexpr int kMarks = 200;
+constexpr int kMarks = 1000;
 
 std::unique_ptr<TMarBoard> makeBoard()
 {
@@ -58,6 +60,20 @@ std::unique_ptr<TMarBoard> makeBoard()
     QCoreApplication::processEvents();
     return board;
 }
+
+// Counts the paint events of a widget and the pixels they cover.
+struct PaintCounter : QObject {
+    long long events = 0, pixels = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
 
 void mouse(QWidget &w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
@@ -109,23 +125,63 @@ void BM_DragStep(benchmark::State &state)
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
+// Presses inside the topmost mark and returns where; the board is then dragging it.
+QPoint pressOnAMark(TMarBoard &board)
+{
+    const TBoardItem *target = board.Items().Item(kMarks - 1);
+    const QPoint at(target->Left() + 2, target->Top() + 2);
+    mouse(board, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return at;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     return runDrawingBenchmarks(argc, argv, [](RatioReporter &reporter) {
-        const auto copy = reporter.times.find("BM_CopyPicture");
-        const auto redraw = reporter.times.find("BM_RedrawBoard");
-        const auto drag = reporter.times.find("BM_DragStep");
-        if (copy != reporter.times.end() && copy->second > 0) {
-            if (redraw != reporter.times.end())
-                std::printf("RedrawBoard (200 marks, 650x880) / one copy of the picture: %.1f\n",
-                            redraw->second / copy->second);
-            if (drag != reporter.times.end())
-                std::printf("one drag step (frame erased and drawn) / one copy of the picture: %.2f\n",
-                            drag->second / copy->second);
-        }
-        if (redraw != reporter.times.end() && drag != reporter.times.end() && redraw->second > 0)
-            std::printf("one drag step / RedrawBoard: %.3f\n", drag->second / redraw->second);
+        const auto &t = reporter.times;
+        if (t.count("BM_CopyPicture") && t.count("BM_RedrawBoard") && t.count("BM_DragStep"))
+            std::printf("\nruns above: RedrawBoard %.2f ms, drag step / copy of the picture = %.2f x\n",
+                        t.at("BM_RedrawBoard") / 1e3, t.at("BM_DragStep") / t.at("BM_CopyPicture"));
+
+        auto board = makeBoard();
+        const QPoint at = pressOnAMark(*board);
+        int step = 0;
+        auto dragStep = [&] {
+            mouse(*board, QEvent::MouseMove, at + QPoint(step % 2 ? 3 : -3, step % 2 ? 2 : -2), Qt::LeftButton);
+            ++step;
+            QCoreApplication::processEvents();
+        };
+        PaintCounter counter;
+        board->installEventFilter(&counter);
+        const qint64 pictureBefore = board->BoardImage.cacheKey();
+        for (int i = 0; i < 10; ++i)
+            dragStep();
+        const bool rebuilt = board->BoardImage.cacheKey() != pictureBefore;
+        const double dragEvents = counter.events / 10.0, dragPixels = counter.pixels / 10.0;
+        counter.events = counter.pixels = 0;
+        board->Paint();
+        QCoreApplication::processEvents();
+        std::printf("a drag step repaints %.1f paint event(s) covering %.0f pixels; a copy of the picture %lld covering %lld; "
+                    "the picture with the marks was %s by the drag steps\n",
+                    dragEvents, dragPixels, counter.events, counter.pixels, rebuilt ? "CHANGED" : "not touched");
+        board->removeEventFilter(&counter);
+
+        auto redrawBoard = makeBoard();
+        const auto best = fastestInTurn(30, {[&] { dragStep(); },
+                                             [&] {
+                                                 board->Paint();
+                                                 QCoreApplication::processEvents();
+                                             },
+                                             [&] {
+                                                 redrawBoard->RedrawBoard();
+                                                 QCoreApplication::processEvents();
+                                             }});
+        mouse(*board, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        std::printf("taken in turn, fastest of 30 (us): drag step %.0f, copy of the picture %.0f, RedrawBoard %.0f\n",
+                    best[0], best[1], best[2]);
+        std::printf("drag step / copy of the picture = %.2f x (goal: at most 1.0 x)\n", best[0] / best[1]);
+        std::printf("RedrawBoard with %d marks = %.2f ms (goal: within one 60 Hz frame, 16.7 ms)\n", kMarks, best[2] / 1e3);
     });
 }
