@@ -333,3 +333,67 @@ TEST_F(TeacherFrame, CommentsTakeOnlyCharactersTheServerCanStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, TheScoringSheetTakesKeysOnlyWhereScoresGo)
+{
+    open();
+    frame.Image6->show();
+    frame.Image6Click();
+    ASSERT_TRUE(frame.pGrid->isVisible());
+    QLineEdit *cell = frame.pGrid->editor();
+
+    // Row 2 takes a score; every change recalculates at once.
+    frame.pGrid->setRow(2);
+    cell->setFocus();
+    QTest::keyClicks(cell, "4");
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("4"));
+    QTest::keyClicks(cell, "0");
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("40"));
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("40"));
+    EXPECT_TRUE(frame.FModified) << "scores are part of the correction";
+    QTest::keyClicks(cell, "0");
+    EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 50 이하의 값만 들어갈수 있습니다."));
+    EXPECT_EQ(frame.scores().cell(2, 2), QStringLiteral("400")) << "the cell keeps what was typed";
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("40"));
+    QTest::keyClick(cell, Qt::Key_Backspace);
+
+    // The subtotal row takes nothing, not even Backspace or Delete.
+    frame.pGrid->setRow(1);
+    QTest::keyClicks(cell, "9");
+    QTest::keyClick(cell, Qt::Key_Backspace);
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("40"));
+
+    // The deduction box follows row 8: out of sight while the row is scrolled away.
+    frame.pGrid->setTopRow(1);
+    frame.pGridTopLeftChanged();
+    const bool rowEightShown = frame.pGrid->cellRect(2, 8).top() > 0;
+    if (!rowEightShown)
+        EXPECT_EQ(frame.CheckBox1->y(), 500);
+    frame.pGrid->setRow(8);
+    ASSERT_GT(frame.pGrid->cellRect(2, 8).top(), 0);
+    EXPECT_EQ(frame.CheckBox1->pos(), QPoint(364, frame.pGrid->cellRect(2, 8).top() + frame.pGrid->y()));
+    QTest::mouseClick(frame.CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("20"));
+}
+
+TEST_F(TeacherFrame, ThePointBoxTakesDigitsUpToOneHundred)
+{
+    open();
+    frame.ComboBox1->setEnabled(true);
+    QLineEdit *box = frame.ComboBox1->lineEdit();
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, "1a5-");
+    EXPECT_EQ(box->text(), QStringLiteral("15")) << "only digits reach the box";
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+    QTest::keyClicks(box, "0");
+    EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 100 점까지만 입력하실 수 있습니다."));
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100")) << "Backspace is refused too";
+    EXPECT_EQ(frame.ComboBox1->font().pixelSize(), 123);
+}
+
+} // namespace
