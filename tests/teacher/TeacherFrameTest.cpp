@@ -8,6 +8,7 @@
 #include "platform/ClickableImage.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
+#include "platform/Jpeg.h"
 #include "records/FieldLists.h"
 #include "teacher/CorrectionRecords.h"
 #include "teacher/Palette.h"
@@ -394,6 +395,37 @@ TEST_F(TeacherFrame, ThePointBoxTakesDigitsUpToOneHundred)
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100")) << "Backspace is refused too";
     EXPECT_EQ(frame.ComboBox1->font().pixelSize(), 123);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, ACorrectionOfImagePagesIsShownAsItsPictures)
+{
+    RecordSet images = CorrectionRecords::newSet();
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(300, 200 + 100 * i, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        images.append();
+        images.field(u"NType").setInteger(CorrectionRecords::ImagePageRecord);
+        images.field(u"Image").setBytes(Jpeg::encode(picture));
+        images.field(u"ImageType").setText(QStringLiteral(".jpg"));
+        images.post();
+    }
+    const QByteArray packet = DataPacket::write(images);
+    open(DemoData::gridAnswer(DemoData::kGridPupil), packet);
+    EXPECT_EQ(frame.FMode, 2);
+    EXPECT_EQ(frame.pageList(), (QStringList{"PAGE 1", "PAGE 2"}));
+    EXPECT_FALSE(frame.Board->isVisible());
+    EXPECT_TRUE(frame.Image->isVisible());
+    EXPECT_FALSE(frame.Image3->isVisible()) << "no way to add pages";
+    EXPECT_FALSE(frame.Image4->isVisible()) << "no way to delete pages";
+    EXPECT_EQ(frame.Image->pixmap().size(), QSize(300, 200));
+    goToPage(2);
+    EXPECT_EQ(frame.Image->pixmap().size(), QSize(300, 300));
+    EXPECT_EQ(DataPacket::write(frame.cdTeacher), packet) << "its records stay as they came";
+    EXPECT_EQ(dialogs.count("error"), 0);
 }
 
 } // namespace
