@@ -6,6 +6,7 @@
 #include "records/LaunchFile.h"
 #include "teacher/CorrectionPrints.h"
 #include "teacher/CorrectionRecords.h"
+#include "teacher/MarkHistory.h"
 #include "teacher/ScoreSheet.h"
 
 #include <QImage>
@@ -84,6 +85,12 @@ public:
     void FillCorrectionPrint();
     // The thumbnail of the page on the board and the page comment, watermarked.
     QImage MakeThumbnail();
+    // Undo and redo of the marks of the page shown (Ctrl+Z, Ctrl+Y / Ctrl+Shift+Z on the board).
+    void UndoMarks();
+    void RedoMarks();
+    MarkHistory &history() { return m_history; }
+    // The correction was stored: the present state is the saved one.
+    void markSaved();
 
     // --- the scoring sheet --------------------------------------------------------------------
     ScoreSheet &scores() { return m_scores; }
@@ -166,13 +173,22 @@ private:
     void layoutControls();
     void BoardItemAdd(TBoardItem *item);
     void BoardItemMoveSized(TBoardItem *item);
-    void BoardKeyDown(int &key);
+    void BoardKeyDown(int &key, unsigned shift);
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
     void setModified() { if (!FReadOnly) FModified = true; }
+    // A comment or a score changed (not a mark: those are in the history).
+    void contentChanged();
+    // The marks on the board changed: one step of the page's history.
+    void marksChanged(const QString &what);
+    QList<MarkRecord> marksOnBoard() const;
+    void showMarks(const QList<MarkRecord> &marks);
+    void applyHistory(int page, const QList<MarkRecord> &marks);
 
     ScoreSheet m_scores;
+    MarkHistory m_history;
+    bool m_contentChanged = false; // comments or scores changed since the last save
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
 };

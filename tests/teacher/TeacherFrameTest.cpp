@@ -429,3 +429,120 @@ TEST_F(TeacherFrame, ACorrectionOfImagePagesIsShownAsItsPictures)
 }
 
 } // namespace
+
+namespace {
+
+// One step of a board script, with what the page's marks and the changed flag are after it.
+struct Step {
+    const char *action;        // "add dt16", "move", "delete", "text", "undo", "redo", "page N", "saved"
+    QList<int> kinds;          // the marks' kinds on the board afterwards, bottom to top
+    bool modified;
+};
+
+TEST_F(TeacherFrame, UndoAndRedoFollowTheBoardPageByPage)
+{
+    open();
+    QPoint next(60, 60);
+    auto kinds = [&] {
+        QList<int> k;
+        for (int i = 0; i < frame.Board->Items().Count(); ++i)
+            k << toOrdinal(frame.Board->Items().Item(i)->GetDrawTool());
+        return k;
+    };
+    const int dt16 = toOrdinal(TDrawTool::dt16), dt11 = toOrdinal(TDrawTool::dt11), dt45 = toOrdinal(TDrawTool::dt45);
+    const Step script[] = {
+        {"add dt16", {dt16}, true},
+        {"add dt11", {dt16, dt11}, true},
+        {"undo", {dt16}, true},
+        {"undo", {}, false},               // back at the state it was loaded in
+        {"undo", {}, false},               // nothing more to undo
+        {"redo", {dt16}, true},
+        {"redo", {dt16, dt11}, true},
+        {"move", {dt16, dt11}, true},
+        {"undo", {dt16, dt11}, true},       // moved back
+        {"delete", {dt11}, true},
+        {"page 3", {}, true},
+        {"add dt45", {dt45}, true},
+        {"page 1", {dt11}, true},           // page 1's history is still there
+        {"undo", {dt16, dt11}, true},
+        {"saved", {dt16, dt11}, false},
+        {"redo", {dt11}, true},             // past the saved state
+        {"undo", {dt16, dt11}, false},      // back at it
+        {"page 3", {dt45}, false},
+        {"undo", {}, true},                 // page 3 was saved with its mark
+        {"redo", {dt45}, false},
+    };
+    for (const Step &s : script) {
+        const QString a = QString::fromLatin1(s.action);
+        if (a.startsWith("add ")) {
+            const TDrawTool tool = a.endsWith("16") ? TDrawTool::dt16 : a.endsWith("11") ? TDrawTool::dt11 : TDrawTool::dt45;
+            draw(tool, next, next + QPoint(40, 30));
+            next += QPoint(50, 40);
+        } else if (a == "move") {
+            const TBoardItem *m = frame.Board->Items().Item(0);
+            const QPoint inside(m->Left() + 20, m->Top() + 15);
+            QTest::mousePress(frame.Board, Qt::LeftButton, {}, inside);
+            QTest::mouseMove(frame.Board, inside + QPoint(10, 10));
+            QTest::mouseMove(frame.Board, inside + QPoint(30, 20));
+            QTest::mouseRelease(frame.Board, Qt::LeftButton, {}, inside + QPoint(30, 20));
+        } else if (a == "delete") {
+            const TBoardItem *m = frame.Board->Items().Item(0);
+            QTest::mouseClick(frame.Board, Qt::LeftButton, {}, QPoint(m->Left() + 20, m->Top() + 15));
+            ASSERT_EQ(frame.Board->Selected(), 0);
+            QTest::keyClick(frame.Board, Qt::Key_Delete);
+        } else if (a == "undo") {
+            frame.Board->setFocus();
+            QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+        } else if (a == "redo") {
+            frame.Board->setFocus();
+            QTest::keyClick(frame.Board, Qt::Key_Y, Qt::ControlModifier);
+        } else if (a.startsWith("page ")) {
+            goToPage(a.mid(5).toInt());
+        } else if (a == "saved") {
+            frame.markSaved();
+        }
+        EXPECT_EQ(kinds(), s.kinds) << s.action;
+        EXPECT_EQ(frame.FModified, s.modified) << s.action;
+    }
+
+    // Ctrl+Shift+Z redoes as Ctrl+Y does; a moved mark comes back to its place on undo.
+    goToPage(1);
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(kinds(), (QList<int>{dt11}));
+}
+
+TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)
+{
+    open();
+    for (const PaletteKey &k : kPaletteKeys) {
+        frame.Board->setFocus();
+        QTest::keyClick(frame.Board, Qt::Key(k.key));
+        EXPECT_EQ(frame.Board->DrawTool(), k.tool) << k.key;
+        EXPECT_TRUE(toolButton(k.tool)->isChecked()) << k.key;
+        EXPECT_TRUE(toolButton(k.tool)->toolTip().endsWith(QStringLiteral("(%1)").arg(QLatin1Char(k.key)))
+                    || k.tool == TDrawTool::dtSelect)
+            << k.key;
+    }
+    EXPECT_EQ(toolButton(TDrawTool::dt16)->toolTip(), QStringLiteral("지움표: 필요 없는 내용을 지울때 (D)"));
+    QTest::keyClick(frame.Board, Qt::Key_D);
+    QTest::keyClick(frame.Board, Qt::Key_Escape);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+
+    // In a memo the letters are text.
+    frame.Memo2->setFocus();
+    QTest::keyClick(frame.Memo2, Qt::Key_D);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("d"));
+
+    // A locked workspace has no tools, no keys and no undo.
+    draw(TDrawTool::dt16, {100, 100}, {150, 130});
+    frame.MakeReadOnly();
+    frame.Board->setFocus();
+    QTest::keyClick(frame.Board, Qt::Key_D);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtNone);
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frame.Board->Items().Count(), 1);
+}
+
+} // namespace
