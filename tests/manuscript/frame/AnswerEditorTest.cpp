@@ -10,7 +10,9 @@
 #include "TestSupport.h"
 #include "TfmeEditor.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -204,4 +206,39 @@ TEST_F(EditorFrame, PrintFillsTheBandOfTheSheetKind)
     editor.clickTag(TfmeEditor::TagPrint);
     ASSERT_EQ(shownKinds.size(), 1);
     EXPECT_EQ(shownKinds[0], 3);
+}
+
+TEST_F(EditorFrame, ButtonsLandTheComposingSyllableOnceFirst)
+{
+    // A button pressed while 다 is still composing: the syllable lands in its cell before the
+    // button acts (the blank-sheet button hides the cell editor), and the copy ibus hands over
+    // some milliseconds later, to whatever has the focus then, is dropped.
+    const int tags[] = {TfmeEditor::TagBlank, TfmeEditor::TagPrint};
+    for (int tag : tags) {
+        SCOPED_TRACE(tag);
+        QString printed;
+        editor.showReport = [&](AnswerReport &) { printed = editor.GridText(); };
+        editor.resize(800, 559);
+        editor.show();
+        editor.clickTag(TfmeEditor::TagGrid);
+        editor.ShowAnswer();
+        editor.edt->setFocus();
+        QInputMethodEvent composing(QStringLiteral("다"), {});
+        QCoreApplication::sendEvent(editor.edt, &composing);
+
+        editor.clickTag(tag);
+        EXPECT_EQ(editor.cells().streamText(), QStringLiteral("다"));
+        if (tag == TfmeEditor::TagPrint)
+            EXPECT_EQ(printed, QStringLiteral("다"));
+        QObject *focus = QApplication::focusWidget() ? QApplication::focusWidget() : editor.edt;
+        QInputMethodEvent empty;
+        QCoreApplication::sendEvent(focus, &empty);
+        QInputMethodEvent copy;
+        copy.setCommitString(QStringLiteral("다"));
+        QCoreApplication::sendEvent(focus, &copy);
+
+        editor.clickTag(TfmeEditor::TagGrid);
+        EXPECT_EQ(editor.cells().streamText(), QStringLiteral("다"));
+        EXPECT_EQ(editor.mem->toPlainText(), QString());
+    }
 }
