@@ -21,11 +21,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -237,7 +239,7 @@ int runHost(MaruApplication &app, const HostOptions &options)
     QLineEdit *title = nullptr;
     if (options.editor) {
         store = std::make_unique<CourseStore>(QStringLiteral(":memory:"));
-        DemoData::seed(*store);
+        store->addUser(pupil, DemoData::kPassword, DemoData::initialLectureKey(pupil));
         server = std::make_unique<CourseServer>(*store);
         server->start();
         ServerConfig::setBaseUrl(server->baseUrl());
@@ -294,8 +296,44 @@ int runHost(MaruApplication &app, const HostOptions &options)
             }
             say(QStringLiteral("ready"));
         });
+        // Commands on stdin, one a line: "reset" starts a fresh answer (empty grid, the title
+        // "제목", the cell editor focused) and answers "reset"; "dump" answers "dump TEXT".
+        auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+        auto input = std::make_shared<QByteArray>();
+        QObject::connect(commands, &QSocketNotifier::activated, &window, [=, &bare] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                commands->setEnabled(false);
+                return;
+            }
+            input->append(buffer, int(n));
+            for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
+                const QByteArray line = input->left(end).trimmed();
+                input->remove(0, end + 1);
+                if (line == "dump") {
+                    say(QStringLiteral("dump ") + grid->streamText());
+                } else if (line == "reset") {
+                    if (editor) {
+                        editor->cdEditor.emptyDataSet();
+                        editor->ShowAnswer();
+                        title->setText(QStringLiteral("제목"));
+                    } else {
+                        bare.clear();
+                        edt->selectCell(ManuscriptGrid::FirstColumn, 0);
+                    }
+                    edt->setFocus();
+                    say(QStringLiteral("reset"));
+                }
+            }
+        });
         auto *watch = new QTimer(&window);
-        QObject::connect(watch, &QTimer::timeout, &window, [grid, title, last = QString(), lastTitle = QString()]() mutable {
+        QObject::connect(watch, &QTimer::timeout, &window,
+                         [grid, title, edt, last = QString(), lastTitle = QString(), lastShown = QString()]() mutable {
+            if (edt->logic().preedit() != lastShown) {
+                lastShown = edt->logic().preedit();
+                say(QStringLiteral("composing ") + lastShown);
+            }
             if (title && title->text() != lastTitle) {
                 lastTitle = title->text();
                 say(QStringLiteral("title ") + lastTitle);

@@ -11,9 +11,11 @@
 // main window's, saving to a stand-in course server that runs inside gridhost.
 // --report writes what a script needs to stdout, one line each: "at NAME X Y" (screen points
 // to click: cell = cell (5, 3), title, save, print, blank, grid), "ready", "grid TEXT" on every
-// change of the grid's text (its cells in stream order), "title TEXT" on every change of the
-// title box, "saved TEXT" after every save (what the server stored), "printed TEXT" for every
-// print, "error TEXT" for an error box, and "final TEXT" when ended by SIGTERM.
+// change of the grid's text (its cells in stream order), "composing TEXT" on every change of
+// the syllable being composed, "title TEXT" on every change of the title box, "saved TEXT"
+// after every save (what the server stored), "printed TEXT" for every print, "error TEXT" for
+// an error box, and "final TEXT" when ended by SIGTERM. It reads commands from stdin, one a
+// line: "reset" starts a fresh answer and answers "reset", "dump" answers "dump TEXT".
 // --trace writes every input-method event and focus change to stderr, with milliseconds.
 #include "EditorHost.h"
 
