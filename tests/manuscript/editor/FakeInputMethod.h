@@ -48,13 +48,13 @@ struct FakeInputMethod {
             elsewhere += commit;
     }
 
-    // Types syllables without a final consonant key by key (initial consonant, vowel); the last
-    // one stays held.
+    // Types syllables key by key (initial consonant, vowel, final consonant); the last one
+    // stays held.
     void type(const QString &syllables)
     {
         for (QChar s : syllables) {
             const int index = s.unicode() - 0xAC00;
-            Q_ASSERT(index >= 0 && index < 11172 && index % 28 == 0);
+            Q_ASSERT(index >= 0 && index < 11172);
             const int initial = index / (21 * 28);
             // The consonant key: it becomes the final of the held syllable where it can.
             const QString withFinal = held.isEmpty() ? QString() : withFinalConsonant(held, initial);
@@ -67,7 +67,10 @@ struct FakeInputMethod {
             // The vowel key: it takes that consonant back for the new syllable.
             if (!withFinal.isEmpty())
                 endHeld();
-            send(QString(s));
+            const QString open(QChar(char16_t(0xAC00 + index - index % 28)));
+            send(open);
+            if (index % 28 != 0)
+                send(QString(s)); // the final consonant key
             held = QString(s);
         }
     }
