@@ -64,8 +64,12 @@ void TMarEdit::selectCell(int col, int row)
 
 void TMarEdit::finishComposition()
 {
-    guarded([&] { m_logic.finishComposition(); });
-    afterInput();
+    bool finished = false;
+    guarded([&] { finished = m_logic.finishComposition(); });
+    // Nothing composing, nothing changed: a button that finishes first does not mark the
+    // answer as edited.
+    if (finished)
+        afterInput();
 }
 
 void TMarEdit::afterInput()

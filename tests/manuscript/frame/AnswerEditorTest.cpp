@@ -242,3 +242,16 @@ TEST_F(EditorFrame, ButtonsLandTheComposingSyllableOnceFirst)
         EXPECT_EQ(editor.mem->toPlainText(), QString());
     }
 }
+
+TEST_F(EditorFrame, ButtonsWithNothingComposingLeaveTheAnswerUnchanged)
+{
+    editor.showReport = [](AnswerReport &) {};
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.clickTag(TfmeEditor::TagPrint);
+    editor.clickTag(TfmeEditor::TagGrid);
+    EXPECT_FALSE(editor.FModified);
+    EXPECT_FALSE(editor.Timer->isActive());
+}
