@@ -38,18 +38,19 @@
 //
 // Real input methods end a syllable in more than one way: ibus sends an empty preedit, the
 // bare commit and the next preedit as three events; fcitx5 sends the commit and the next
-// preedit as two; others send one combined event. All of them take the same path above.
+// preedit as two; an input method may also send one combined event. All of them take the
+// same path above.
 //
 // Leaving a composition: a key-down, a typed character from the keyboard, a cell selection
 // by the host, a button of the host, a save and the loss of focus first finish a shown
 // composition (finishComposition): the syllable shown is committed here, into the cell where
-// it was composed, and the input method is told to drop it (requestImeReset). When Qt moves
-// the focus it commits the shown syllable itself, as one event (the commit with an empty
-// preedit) before the host hears of the move; that finishes it the same way. Either way the
-// input method still holds the syllable and hands it over again, at once or later, once or
-// more, to the box or to whatever widget has the focus by then: FinishedSyllable recognises
-// these copies, and the host drops those that go elsewhere (imeEventElsewhere), so the
-// syllable lands exactly once.
+// it was composed, and the input method is told to drop it (requestImeReset). A commit of
+// exactly the shown syllable that leaves nothing composing finishes it the same way: Qt sends
+// one when it moves the focus, before the host hears of the move (and an input method sends
+// one when a key that is no jamo ends the syllable). Either way the input method may still
+// hold the syllable and hand it over again, at once or later, once or more, to the box or to
+// whatever widget has the focus by then: FinishedSyllable recognises these copies, and the
+// host drops those that go elsewhere (imeEventElsewhere), so the syllable lands exactly once.
 //
 // Decisions beyond the plain rules, so that nothing typed is lost, doubled or reordered:
 // - Input that cannot stay in the hanging column (a syllable, a non-mark character) first
