@@ -12,6 +12,9 @@
 # Exit status: 0 all cases passed, 1 a syllable was doubled or lost (or the run broke),
 # 77 skipped because a program or package it needs is missing. --keep leaves the work folder
 # (reports and logs) in place.
+
+# The cases and the clean-up are called by name (case_$c, trap).
+# shellcheck disable=SC2317
 set -uo pipefail
 
 SKIP=77
@@ -44,7 +47,7 @@ if [ "${REAL_IME_INNER:-}" = 1 ]; then
     for pid in $APP_PID $OTHER_PID; do
       kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
     done
-    APP_PID= OTHER_PID=
+    APP_PID='' OTHER_PID=''
   }
   stop_all() {
     stop_app
@@ -197,7 +200,7 @@ EOF
       since | grep '^error ' | sed 's/^/    /'
       ok=1
     fi
-    return $ok
+    return "$ok"
   }
 
   type_ganada() {
@@ -349,7 +352,8 @@ XVFB_PID=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 [ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -1 "$WORK/display")
+DISPLAY=:$(head -1 "$WORK/display")
+export DISPLAY
 
 echo "real input method check: $IM on $DISPLAY"
 REAL_IME_INNER=1 REAL_IME_WORK=$WORK dbus-run-session -- "$SELF" "$GRIDHOST" "$IM" 2> "$WORK/session.log"
