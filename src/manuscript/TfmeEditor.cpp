@@ -254,6 +254,9 @@ void TfmeEditor::BtnClick(ClickableImage *sender)
 
 void TfmeEditor::clickTag(int tag)
 {
+    // The syllable being composed lands before any button acts (or hides the cell editor).
+    if (m_inx == 1)
+        edt->finishComposition();
     switch (tag) {
     case TagGrid:
     case TagBlank:
