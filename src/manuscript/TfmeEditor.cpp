@@ -257,6 +257,8 @@ void TfmeEditor::clickTag(int tag)
     // The syllable being composed lands before any button acts (or hides the cell editor).
     if (m_inx == 1)
         edt->finishComposition();
+    else
+        mem->finishComposition();
     switch (tag) {
     case TagGrid:
     case TagBlank:
