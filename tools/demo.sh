@@ -6,10 +6,22 @@
 #   pupil-blank     the seeded blank-page answer
 #   pupil-scan      the seeded scanned answer (two pages; print it to see them)
 #   pupil-readonly  a finished answer, read-only
+#   teacher         a fresh correction of the three-page answer (the saved one is not loaded)
+#   teacher-reopen  the saved correction of the three-page answer, loaded
+#   review          the saved correction shown read-only, as the pupil sees it
+#   teacher-blank   a correction of the blank-page answer
+#   teacher-scan    a correction of the scanned answer
+# Pupil cases start from a fresh database each time. The teacher's cases share one database
+# under the build folder (demo/teacher.db), so a correction saved in "teacher" is what
+# "teacher-reopen" and "review" open next; delete that file to start again from the seed.
 set -euo pipefail
 BIN=$1
 CASE=${2:-pupil}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/maruclass-demo.XXXXXX")
+DB="$WORK/course.db"
+case "$CASE" in
+  teacher*|review) mkdir -p "$BIN/../demo"; DB="$BIN/../demo/teacher.db" ;;
+esac
 
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null || true
@@ -20,7 +32,7 @@ trap cleanup EXIT
 b64() { printf '%s' "$1" | iconv -f UTF-8 -t CP949 | base64 -w0; }
 cp949() { printf '%s' "$1" | iconv -f UTF-8 -t CP949; }
 
-"$BIN/courseserver" --seed --db "$WORK/course.db" --port-file "$WORK/port" >"$WORK/server.log" 2>&1 &
+"$BIN/courseserver" --seed --db "$DB" --port-file "$WORK/port" >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 for _ in $(seq 100); do [ -s "$WORK/port" ] && break; sleep 0.1; done
 [ -s "$WORK/port" ] || { cat "$WORK/server.log" >&2; echo "the course server did not start" >&2; exit 1; }
@@ -42,13 +54,35 @@ s001() { # pupil load editable fixed sheet
   local IFS=$'\x03'
   cp949 "${f[*]}"
 }
+# Fields of a correction launch: code, teacher, password, load correction, lecture key, pupil,
+# answer URL, correction URL, editable, title, point, discussion URL, score sheet ("Y").
+t001() { # pupil load-correction point
+  local f=("T001" "T100" "demo" "$2" "LK-START-T100" "$1" "$URL/answers/$1.xml" "$URL/corrections/$1.xml" "1"
+           "$TITLE" "$3" "$URL/discussion/book1" "Y")
+  local IFS=$'\x03'
+  cp949 "${f[*]}"
+}
+# Fields of a review launch: code, teacher, password, load flag (unused), lecture key, answer
+# URL, correction URL, title, point, discussion URL, score sheet.
+c001() { # pupil point
+  local f=("C001" "T100" "demo" "0" "LK-START-T100" "$URL/answers/$1.xml" "$URL/corrections/$1.xml"
+           "$TITLE" "$2" "$URL/discussion/book1" "Y")
+  local IFS=$'\x03'
+  cp949 "${f[*]}"
+}
 case "$CASE" in
+  teacher) t001 20260001 0 0 > "$WORK/launch.txt" ;;
+  teacher-reopen) t001 20260001 1 59 > "$WORK/launch.txt" ;;
+  review) c001 20260001 59 > "$WORK/launch.txt" ;;
+  teacher-blank) t001 20260002 1 0 > "$WORK/launch.txt" ;;
+  teacher-scan) t001 20260003 1 0 > "$WORK/launch.txt" ;;
   pupil) s001 20260001 1 1 0 0 > "$WORK/launch.txt" ;;
   pupil-new) s001 20260004 0 1 0 0 > "$WORK/launch.txt" ;;
   pupil-blank) s001 20260002 1 1 1 2 > "$WORK/launch.txt" ;;
   pupil-scan) s001 20260003 1 1 0 0 > "$WORK/launch.txt" ;;
   pupil-readonly) s001 20260005 1 0 0 0 > "$WORK/launch.txt" ;;
-  *) echo "unknown demo case: $CASE (pupil, pupil-new, pupil-blank, pupil-scan, pupil-readonly)" >&2; exit 2 ;;
+  *) echo "unknown demo case: $CASE (pupil, pupil-new, pupil-blank, pupil-scan, pupil-readonly," \
+          "teacher, teacher-reopen, review, teacher-blank, teacher-scan)" >&2; exit 2 ;;
 esac
 
 # The discussion page's web engine will not start its sandbox for root.

@@ -7,7 +7,22 @@
 #include "app/TfrmMain.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+// The program speaks Korean whatever the machine's language: the buttons of the standard
+// boxes read "예" / "아니요" / "확인" rather than Yes / No / OK.
+void installKoreanTranslations()
+{
+    static QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
+} // namespace
 
 void setUpApplication()
 {
@@ -19,6 +34,7 @@ void setUpApplication()
 
 int runMaruclass(const QStringList &arguments)
 {
+    installKoreanTranslations();
     const QString launchPath = arguments.value(1);
     if (launchPath.isEmpty()) {
         ShowNotice(QStringLiteral("이 프로그램은 단독으로 실행할수 없습니다."));

@@ -3,6 +3,7 @@
 #include "manuscript/AnswerReport.h"
 #include "manuscript/ManuscriptGrid.h"
 #include "platform/RecordSet.h"
+#include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
 #include "records/LaunchFile.h"
 
@@ -15,6 +16,7 @@ class QBuffer;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+
 class QTimer;
 class TMarEdit;
 
@@ -55,7 +57,7 @@ public:
     QFrame *pnlGrid;
     ManuscriptGridView *grid;
     QFrame *Panel7;
-    QPlainTextEdit *mem;
+    StorableTextEdit *mem;
     QLabel *Label1;
     QLabel *Label2;
     QLabel *Label3;

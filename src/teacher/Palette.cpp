@@ -6,6 +6,15 @@ namespace {
 constexpr int kPageLines = 30;
 }
 
+QString paletteHint(TDrawTool tool)
+{
+    const QString key = QString(QLatin1Char(paletteKey(tool)));
+    if (tool == TDrawTool::dtSelect)
+        return QStringLiteral("(%1, Esc)").arg(key);
+    const char *hint = drawToolInfo(tool).hint;
+    return QString::fromUtf8(hint ? hint : "") + QStringLiteral(" (") + key + QStringLiteral(")");
+}
+
 int pageListCount(int sheetKind, int materialRecords)
 {
     const int records = std::max(materialRecords, 0);

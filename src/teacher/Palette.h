@@ -2,6 +2,8 @@
 
 #include "board/TDrawTool.h"
 
+#include <QString>
+
 #include <array>
 
 // The teacher's tool palette: thirty buttons in two columns and fifteen rows, one group so that
@@ -56,6 +58,65 @@ constexpr bool wellFormed()
 }
 } // namespace PaletteCheck
 static_assert(PaletteCheck::wellFormed(), "palette: a tool or a place twice, or a tool without a button");
+
+// A key per palette button, for the board while it has the focus: a letter or digit a
+// proofreader can learn (D for 지움표, delete; R for 고침표, replace; 4 and 6 for the moves left
+// and right, as on a number pad; ...). Esc also goes back to the selection arrow.
+struct PaletteKey {
+    TDrawTool tool;
+    char key; // 'A' … 'Z' or '0' … '9'
+};
+
+inline constexpr std::array<PaletteKey, 30> kPaletteKeys{{
+    {TDrawTool::dtText, 'T'},   {TDrawTool::dt46, 'L'},     {TDrawTool::dt12, 'K'},
+    {TDrawTool::dt14, 'R'},     {TDrawTool::dt15, 'P'},     {TDrawTool::dt11, 'S'},
+    {TDrawTool::dt17, 'I'},     {TDrawTool::dt16, 'D'},     {TDrawTool::dt25, '6'},
+    {TDrawTool::dt18, 'X'},     {TDrawTool::dt27, 'M'},     {TDrawTool::dt22, 'J'},
+    {TDrawTool::dt32, 'Y'},     {TDrawTool::dt24, 'W'},     {TDrawTool::dt34, 'C'},
+    {TDrawTool::dt26, '4'},     {TDrawTool::dt41, 'F'},     {TDrawTool::dt31, 'B'},
+    {TDrawTool::dt43, 'A'},     {TDrawTool::dt33, 'O'},     {TDrawTool::dt45, 'G'},
+    {TDrawTool::dt35, '8'},     {TDrawTool::dt44, 'H'},     {TDrawTool::dt42, 'E'},
+    {TDrawTool::dt21, 'U'},     {TDrawTool::dt23, '2'},     {TDrawTool::dtLeft, '7'},
+    {TDrawTool::dtRight, '9'},  {TDrawTool::dtNumber, 'N'}, {TDrawTool::dtSelect, 'V'},
+}};
+
+namespace PaletteCheck {
+// Every palette button has exactly one key, and no key serves two buttons.
+constexpr bool keysWellFormed()
+{
+    for (const PaletteButton &b : kPalette) {
+        int found = 0;
+        for (const PaletteKey &k : kPaletteKeys)
+            found += k.tool == b.tool;
+        if (found != 1)
+            return false;
+    }
+    for (std::size_t i = 0; i < kPaletteKeys.size(); ++i) {
+        const char c = kPaletteKeys[i].key;
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+        for (std::size_t j = i + 1; j < kPaletteKeys.size(); ++j)
+            if (kPaletteKeys[j].key == c)
+                return false;
+    }
+    return true;
+}
+} // namespace PaletteCheck
+static_assert(kPaletteKeys.size() == kPalette.size(), "one key per palette button");
+static_assert(PaletteCheck::keysWellFormed(), "palette keys: a button without a key, or a key twice");
+
+// The key of a palette tool (0 for a tool without a button).
+constexpr char paletteKey(TDrawTool tool)
+{
+    for (const PaletteKey &k : kPaletteKeys)
+        if (k.tool == tool)
+            return k.key;
+    return 0;
+}
+
+// The hint a palette button shows: the hint of its kind, then its key ("지움표: 필요 없는 내용을
+// 지울때 (D)"); the selection arrow, which has no hint of its own, shows its keys alone.
+QString paletteHint(TDrawTool tool);
 
 // The number of entries of the page list in board mode: for the manuscript and blank-page
 // kinds (0, 1, 2) one more than the whole blocks of 30 page lines (30 lines give two pages);

@@ -82,7 +82,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
                         + (message.trimmed().isEmpty() ? QString() : QStringLiteral("\n") + message));
     }
     ShowNotice(message);
-    FModified = false;
+    markSaved();
 }
 
 void TfmeTeacher::FillAnswerPrint()

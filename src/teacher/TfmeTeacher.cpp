@@ -149,6 +149,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     , cdTempEditor(FieldLists::answerSheet())
     , cdTeacher(CorrectionRecords::newSet())
     , cdTemp(CorrectionRecords::newSet())
+    , m_history([this](int page, const QList<MarkRecord> &marks) { applyHistory(page, marks); })
 {
     setObjectName(QStringLiteral("fmeTeacher"));
     resize(737, 508);
@@ -295,13 +296,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     };
     Board->OnItemMoveSized = [this](QObject *, TBoardItem *item) { BoardItemMoveSized(item); };
     Board->OnDblClick = [this](QObject *) { guarded([&] { EditMarkText(); }); };
-    Board->OnKeyDown = [this](QObject *, int &key, TShiftState) { guarded([&] { BoardKeyDown(key); }); };
+    Board->OnKeyDown = [this](QObject *, int &key, TShiftState shift) { guarded([&] { BoardKeyDown(key, shift); }); };
     Board->OnMouseDown = [this](QObject *, Qt::MouseButton, TShiftState, int, int) { BoardMouseDown(); };
 
     connect(pGrid, &TScoreGrid::editTextChanged, this, [this](int column, int row, const QString &text) {
         guarded([&] {
             const QStringList notices = m_scores.setEditText(column, row, text);
-            setModified();
+            contentChanged();
             showScores();
             for (const QString &n : notices)
                 ShowNotice(n);
@@ -310,13 +311,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     connect(pGrid, &TScoreGrid::topLeftChanged, this, [this] { pGridTopLeftChanged(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] {
         guarded([&] {
-            setModified();
+            contentChanged();
             CheckBox1Click();
         });
     });
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         guarded([&] {
-            setModified();
+            contentChanged();
             const QStringList notices = m_scores.totalEdited(text);
             for (const QString &n : notices)
                 ShowNotice(n);
@@ -343,8 +344,7 @@ void TfmeTeacher::buildPalette()
                         kPaletteButtonSize, kPaletteButtonSize);
         tb->setIcon(toolIcon(b.tool));
         tb->setIconSize(QSize(21, 21));
-        if (const char *hint = drawToolInfo(b.tool).hint)
-            tb->setToolTip(QString::fromUtf8(hint));
+        tb->setToolTip(paletteHint(b.tool));
         tb->setProperty("Tag", toOrdinal(b.tool));
         paletteGroup->addButton(tb, toOrdinal(b.tool));
         toolButtons.append(tb);
@@ -502,11 +502,7 @@ void TfmeTeacher::StorePage()
 {
     if (FShownPage < 0)
         return;
-    QList<MarkRecord> marks;
-    const TBoardItems &items = Board->Items();
-    for (int i = 0; i < items.Count(); ++i)
-        marks.append(CorrectionRecords::markOf(*items.Item(i)));
-    CorrectionRecords::storePage(cdTemp, FShownPage, marks, memoOf(Memo2));
+    CorrectionRecords::storePage(cdTemp, FShownPage, marksOnBoard(), memoOf(Memo2));
 }
 
 void TfmeTeacher::RestorePage()
@@ -520,17 +516,32 @@ void TfmeTeacher::RestorePage()
     Board->resize(Board->Background.size());
     scrollContent->resize(Board->Background.size());
 
+    Memo2->clear();
+    showMarks(page.marks);
+    if (!page.comment.isEmpty())
+        Memo2->setPlainText(shownComment(page.comment));
+    m_history.pageShown(n - 1, marksOnBoard());
+}
+
+QList<MarkRecord> TfmeTeacher::marksOnBoard() const
+{
+    QList<MarkRecord> marks;
+    const TBoardItems &items = Board->Items();
+    for (int i = 0; i < items.Count(); ++i)
+        marks.append(CorrectionRecords::markOf(*items.Item(i)));
+    return marks;
+}
+
+void TfmeTeacher::showMarks(const QList<MarkRecord> &marks)
+{
     {
-        // The marks of the page come back without the add event (no tool change, no key).
+        // The marks come back without the add event (no tool change, no new key).
         m_restoring = true;
         const auto reattach = qScopeGuard([this] { m_restoring = false; });
         Board->Items().Clear();
-        Memo2->clear();
-        for (const MarkRecord &mark : page.marks)
+        for (const MarkRecord &mark : marks)
             if (auto item = CorrectionRecords::itemOf(mark))
                 Board->Items().Add(std::move(item));
-        if (!page.comment.isEmpty())
-            Memo2->setPlainText(shownComment(page.comment));
     }
     Board->RedrawBoard();
 }
@@ -548,8 +559,15 @@ void TfmeTeacher::showImagePage(int index)
 // ---------------------------------------------------------------------------------------
 // Buttons
 
+void TfmeTeacher::finishTyping()
+{
+    Memo1->finishComposition();
+    Memo2->finishComposition();
+}
+
 void TfmeTeacher::btnClick(int tag)
 {
+    finishTyping();
     switch (tag) {
     case TagBoard:
         EnterMode(1);
@@ -606,6 +624,7 @@ void TfmeTeacher::BoardItemAdd(TBoardItem *item)
         Memo2->setFocus(Qt::OtherFocusReason);
     }
     item->Key = tickCount();
+    marksChanged(QStringLiteral("표시 넣기"));
 }
 
 void TfmeTeacher::BoardItemMoveSized(TBoardItem *item)
@@ -613,7 +632,7 @@ void TfmeTeacher::BoardItemMoveSized(TBoardItem *item)
     // A press on a mark that did not move or resize it changes nothing.
     const std::array<qint32, 4> bounds{item->Left(), item->Top(), item->Right(), item->Bottom()};
     if (bounds != m_pressedBounds)
-        setModified();
+        marksChanged(QStringLiteral("표시 옮기기"));
 }
 
 void TfmeTeacher::EditMarkText()
@@ -646,13 +665,42 @@ void TfmeTeacher::EditMarkText()
         const int bottom = item->Top() + metrics.height() * int(lines.size()) + 4;
         item->SetBounds(item->Left(), item->Top(), right, bottom);
     }
-    setModified();
     Board->RedrawBoard();
+    marksChanged(QStringLiteral("글 고치기"));
 }
 
-void TfmeTeacher::BoardKeyDown(int &key)
+void TfmeTeacher::BoardKeyDown(int &key, unsigned shift)
 {
     QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    const bool ctrl = shift & ssCtrl;
+    const bool locked = Board->ViewOnly;
+    if (!locked && ctrl && !(shift & ssAlt)) {
+        if (key == Qt::Key_Z && !(shift & ssShift)) {
+            UndoMarks();
+            key = 0;
+            return;
+        }
+        if (key == Qt::Key_Y || (key == Qt::Key_Z && (shift & ssShift))) {
+            RedoMarks();
+            key = 0;
+            return;
+        }
+    }
+    if (!locked && !ctrl && !(shift & ssAlt)) {
+        // A key per tool; Esc back to the selection arrow.
+        if (key == Qt::Key_Escape) {
+            SpeedButton1Click(TDrawTool::dtSelect);
+            key = 0;
+            return;
+        }
+        for (const PaletteKey &k : kPaletteKeys) {
+            if (key == int(k.key)) {
+                SpeedButton1Click(k.tool);
+                key = 0;
+                return;
+            }
+        }
+    }
     switch (key) {
     case Qt::Key_PageUp:
         bar->setValue(bar->value() - bar->pageStep());
@@ -663,7 +711,7 @@ void TfmeTeacher::BoardKeyDown(int &key)
     case Qt::Key_Delete:
         if (!Board->ViewOnly && Board->Selected() >= 0) {
             Board->Items().Delete(Board->Selected());
-            setModified();
+            marksChanged(QStringLiteral("표시 지우기"));
             key = 0;
         }
         break;
@@ -684,6 +732,52 @@ void TfmeTeacher::BoardMouseDown()
 // ---------------------------------------------------------------------------------------
 // Comments
 
+void TfmeTeacher::contentChanged()
+{
+    if (FReadOnly)
+        return;
+    m_contentChanged = true;
+    FModified = true;
+}
+
+void TfmeTeacher::marksChanged(const QString &what)
+{
+    if (FReadOnly || FShownPage < 0)
+        return;
+    m_history.changed(FShownPage, marksOnBoard(), what);
+    FModified = true;
+}
+
+void TfmeTeacher::applyHistory(int page, const QList<MarkRecord> &marks)
+{
+    if (page == FShownPage)
+        showMarks(marks);
+}
+
+void TfmeTeacher::UndoMarks()
+{
+    if (FReadOnly || FShownPage < 0)
+        return;
+    m_history.undo(FShownPage);
+    // Back at the saved state nothing is left to save; any other step leaves something.
+    FModified = m_contentChanged || !m_history.isClean();
+}
+
+void TfmeTeacher::RedoMarks()
+{
+    if (FReadOnly || FShownPage < 0)
+        return;
+    m_history.redo(FShownPage);
+    FModified = m_contentChanged || !m_history.isClean();
+}
+
+void TfmeTeacher::markSaved()
+{
+    m_contentChanged = false;
+    m_history.setClean();
+    FModified = false;
+}
+
 int TfmeTeacher::memoLineCount(const QString &text)
 {
     return int(AnswerSheet::splitLines(text).size());
@@ -695,7 +789,7 @@ bool TfmeTeacher::Memo2KeyPress(QObject *memo, const QString &, bool backspace)
         ShowNotice(QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
         return false;
     }
-    setModified();
+    contentChanged();
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "board/TDrawTool.h"
 #include "platform/RecordSet.h"
+#include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
 #include "records/LaunchFile.h"
 #include "teacher/CorrectionPrints.h"
 #include "teacher/CorrectionRecords.h"
+#include "teacher/MarkHistory.h"
 #include "teacher/ScoreSheet.h"
 
 #include <QImage>
@@ -21,6 +23,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+
 class QScrollArea;
 class QToolButton;
 class TBoardItem;
@@ -69,6 +72,8 @@ public:
 
     // --- the click handler and the actions it dispatches ---------------------------------
     void btnClick(int tag);
+    // The syllable being composed in a comment lands before a button reads the comments.
+    void finishTyping();
     void EnterMode(int m);
     void cmbListChange();
     void StorePage();
@@ -84,6 +89,12 @@ public:
     void FillCorrectionPrint();
     // The thumbnail of the page on the board and the page comment, watermarked.
     QImage MakeThumbnail();
+    // Undo and redo of the marks of the page shown (Ctrl+Z, Ctrl+Y / Ctrl+Shift+Z on the board).
+    void UndoMarks();
+    void RedoMarks();
+    MarkHistory &history() { return m_history; }
+    // The correction was stored: the present state is the saved one.
+    void markSaved();
 
     // --- the scoring sheet --------------------------------------------------------------------
     ScoreSheet &scores() { return m_scores; }
@@ -127,13 +138,13 @@ public:
     QLabel *Image;
     QFrame *pnlRight;
     QLabel *commentHeader;
-    QPlainTextEdit *Memo2;
+    StorableTextEdit *Memo2;
     QFrame *Panel3;
     ClickableImage *Image8;
     ClickableImage *Image6;
     QFrame *tabRule;
     QFrame *Panel4;
-    QPlainTextEdit *Memo1;
+    StorableTextEdit *Memo1;
     TScoreGrid *pGrid;
     QCheckBox *CheckBox1;
     QLabel *pointHeader;
@@ -166,13 +177,22 @@ private:
     void layoutControls();
     void BoardItemAdd(TBoardItem *item);
     void BoardItemMoveSized(TBoardItem *item);
-    void BoardKeyDown(int &key);
+    void BoardKeyDown(int &key, unsigned shift);
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
     void setModified() { if (!FReadOnly) FModified = true; }
+    // A comment or a score changed (not a mark: those are in the history).
+    void contentChanged();
+    // The marks on the board changed: one step of the page's history.
+    void marksChanged(const QString &what);
+    QList<MarkRecord> marksOnBoard() const;
+    void showMarks(const QList<MarkRecord> &marks);
+    void applyHistory(int page, const QList<MarkRecord> &marks);
 
     ScoreSheet m_scores;
+    MarkHistory m_history;
+    bool m_contentChanged = false; // comments or scores changed since the last save
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
 };

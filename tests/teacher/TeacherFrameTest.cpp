@@ -8,6 +8,7 @@
 #include "platform/ClickableImage.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
+#include "platform/Jpeg.h"
 #include "records/FieldLists.h"
 #include "teacher/CorrectionRecords.h"
 #include "teacher/Palette.h"
@@ -330,6 +331,219 @@ TEST_F(TeacherFrame, CommentsTakeOnlyCharactersTheServerCanStore)
         }
         EXPECT_EQ(memo->toPlainText(), QStringLiteral("좋아요")) << memo->objectName().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, TheScoringSheetTakesKeysOnlyWhereScoresGo)
+{
+    open();
+    frame.Image6->show();
+    frame.Image6Click();
+    ASSERT_TRUE(frame.pGrid->isVisible());
+    QLineEdit *cell = frame.pGrid->editor();
+
+    // Row 2 takes a score; every change recalculates at once.
+    frame.pGrid->setRow(2);
+    cell->setFocus();
+    QTest::keyClicks(cell, "4");
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("4"));
+    QTest::keyClicks(cell, "0");
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("40"));
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("40"));
+    EXPECT_TRUE(frame.FModified) << "scores are part of the correction";
+    QTest::keyClicks(cell, "0");
+    EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 50 이하의 값만 들어갈수 있습니다."));
+    EXPECT_EQ(frame.scores().cell(2, 2), QStringLiteral("400")) << "the cell keeps what was typed";
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("40"));
+    QTest::keyClick(cell, Qt::Key_Backspace);
+
+    // The subtotal row takes nothing, not even Backspace or Delete.
+    frame.pGrid->setRow(1);
+    QTest::keyClicks(cell, "9");
+    QTest::keyClick(cell, Qt::Key_Backspace);
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("40"));
+
+    // The deduction box follows row 8: out of sight while the row is scrolled away.
+    frame.pGrid->setTopRow(1);
+    frame.pGridTopLeftChanged();
+    const bool rowEightShown = frame.pGrid->cellRect(2, 8).top() > 0;
+    if (!rowEightShown)
+        EXPECT_EQ(frame.CheckBox1->y(), 500);
+    frame.pGrid->setRow(8);
+    ASSERT_GT(frame.pGrid->cellRect(2, 8).top(), 0);
+    EXPECT_EQ(frame.CheckBox1->pos(), QPoint(364, frame.pGrid->cellRect(2, 8).top() + frame.pGrid->y()));
+    QTest::mouseClick(frame.CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("20"));
+}
+
+TEST_F(TeacherFrame, ThePointBoxTakesDigitsUpToOneHundred)
+{
+    open();
+    frame.ComboBox1->setEnabled(true);
+    QLineEdit *box = frame.ComboBox1->lineEdit();
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, "1a5-");
+    EXPECT_EQ(box->text(), QStringLiteral("15")) << "only digits reach the box";
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+    QTest::keyClicks(box, "0");
+    EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 100 점까지만 입력하실 수 있습니다."));
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100")) << "Backspace is refused too";
+    EXPECT_EQ(frame.ComboBox1->font().pixelSize(), 123);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, ACorrectionOfImagePagesIsShownAsItsPictures)
+{
+    RecordSet images = CorrectionRecords::newSet();
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(300, 200 + 100 * i, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        images.append();
+        images.field(u"NType").setInteger(CorrectionRecords::ImagePageRecord);
+        images.field(u"Image").setBytes(Jpeg::encode(picture));
+        images.field(u"ImageType").setText(QStringLiteral(".jpg"));
+        images.post();
+    }
+    const QByteArray packet = DataPacket::write(images);
+    open(DemoData::gridAnswer(DemoData::kGridPupil), packet);
+    EXPECT_EQ(frame.FMode, 2);
+    EXPECT_EQ(frame.pageList(), (QStringList{"PAGE 1", "PAGE 2"}));
+    EXPECT_FALSE(frame.Board->isVisible());
+    EXPECT_TRUE(frame.Image->isVisible());
+    EXPECT_FALSE(frame.Image3->isVisible()) << "no way to add pages";
+    EXPECT_FALSE(frame.Image4->isVisible()) << "no way to delete pages";
+    EXPECT_EQ(frame.Image->pixmap().size(), QSize(300, 200));
+    goToPage(2);
+    EXPECT_EQ(frame.Image->pixmap().size(), QSize(300, 300));
+    EXPECT_EQ(DataPacket::write(frame.cdTeacher), packet) << "its records stay as they came";
+    EXPECT_EQ(dialogs.count("error"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// One step of a board script, with what the page's marks and the changed flag are after it.
+struct Step {
+    const char *action;        // "add dt16", "move", "delete", "text", "undo", "redo", "page N", "saved"
+    QList<int> kinds;          // the marks' kinds on the board afterwards, bottom to top
+    bool modified;
+};
+
+TEST_F(TeacherFrame, UndoAndRedoFollowTheBoardPageByPage)
+{
+    open();
+    QPoint next(60, 60);
+    auto kinds = [&] {
+        QList<int> k;
+        for (int i = 0; i < frame.Board->Items().Count(); ++i)
+            k << toOrdinal(frame.Board->Items().Item(i)->GetDrawTool());
+        return k;
+    };
+    const int dt16 = toOrdinal(TDrawTool::dt16), dt11 = toOrdinal(TDrawTool::dt11), dt45 = toOrdinal(TDrawTool::dt45);
+    const Step script[] = {
+        {"add dt16", {dt16}, true},
+        {"add dt11", {dt16, dt11}, true},
+        {"undo", {dt16}, true},
+        {"undo", {}, false},               // back at the state it was loaded in
+        {"undo", {}, false},               // nothing more to undo
+        {"redo", {dt16}, true},
+        {"redo", {dt16, dt11}, true},
+        {"move", {dt16, dt11}, true},
+        {"undo", {dt16, dt11}, true},       // moved back
+        {"delete", {dt11}, true},
+        {"page 3", {}, true},
+        {"add dt45", {dt45}, true},
+        {"page 1", {dt11}, true},           // page 1's history is still there
+        {"undo", {dt16, dt11}, true},
+        {"saved", {dt16, dt11}, false},
+        {"redo", {dt11}, true},             // past the saved state
+        {"undo", {dt16, dt11}, false},      // back at it
+        {"page 3", {dt45}, false},
+        {"undo", {}, true},                 // page 3 was saved with its mark
+        {"redo", {dt45}, false},
+    };
+    for (const Step &s : script) {
+        const QString a = QString::fromLatin1(s.action);
+        if (a.startsWith("add ")) {
+            const TDrawTool tool = a.endsWith("16") ? TDrawTool::dt16 : a.endsWith("11") ? TDrawTool::dt11 : TDrawTool::dt45;
+            draw(tool, next, next + QPoint(40, 30));
+            next += QPoint(50, 40);
+        } else if (a == "move") {
+            const TBoardItem *m = frame.Board->Items().Item(0);
+            const QPoint inside(m->Left() + 20, m->Top() + 15);
+            QTest::mousePress(frame.Board, Qt::LeftButton, {}, inside);
+            QTest::mouseMove(frame.Board, inside + QPoint(10, 10));
+            QTest::mouseMove(frame.Board, inside + QPoint(30, 20));
+            QTest::mouseRelease(frame.Board, Qt::LeftButton, {}, inside + QPoint(30, 20));
+        } else if (a == "delete") {
+            const TBoardItem *m = frame.Board->Items().Item(0);
+            QTest::mouseClick(frame.Board, Qt::LeftButton, {}, QPoint(m->Left() + 20, m->Top() + 15));
+            ASSERT_EQ(frame.Board->Selected(), 0);
+            QTest::keyClick(frame.Board, Qt::Key_Delete);
+        } else if (a == "undo") {
+            frame.Board->setFocus();
+            QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+        } else if (a == "redo") {
+            frame.Board->setFocus();
+            QTest::keyClick(frame.Board, Qt::Key_Y, Qt::ControlModifier);
+        } else if (a.startsWith("page ")) {
+            goToPage(a.mid(5).toInt());
+        } else if (a == "saved") {
+            frame.markSaved();
+        }
+        EXPECT_EQ(kinds(), s.kinds) << s.action;
+        EXPECT_EQ(frame.FModified, s.modified) << s.action;
+    }
+
+    // Ctrl+Shift+Z redoes as Ctrl+Y does.
+    goToPage(1);
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(kinds(), (QList<int>{dt16}));
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(kinds(), (QList<int>{dt16, dt11}));
+}
+
+TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)
+{
+    open();
+    for (const PaletteKey &k : kPaletteKeys) {
+        frame.Board->setFocus();
+        QTest::keyClick(frame.Board, Qt::Key(k.key));
+        EXPECT_EQ(frame.Board->DrawTool(), k.tool) << k.key;
+        EXPECT_TRUE(toolButton(k.tool)->isChecked()) << k.key;
+        EXPECT_TRUE(toolButton(k.tool)->toolTip().endsWith(QStringLiteral("(%1)").arg(QLatin1Char(k.key)))
+                    || k.tool == TDrawTool::dtSelect)
+            << k.key;
+    }
+    EXPECT_EQ(toolButton(TDrawTool::dt16)->toolTip(), QStringLiteral("지움표: 필요 없는 내용을 지울때 (D)"));
+    QTest::keyClick(frame.Board, Qt::Key_D);
+    QTest::keyClick(frame.Board, Qt::Key_Escape);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+
+    // In a memo the letters are text.
+    frame.Memo2->setFocus();
+    QTest::keyClick(frame.Memo2, Qt::Key_D);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("d"));
+
+    // A locked workspace has no tools, no keys and no undo.
+    draw(TDrawTool::dt16, {100, 100}, {150, 130});
+    frame.MakeReadOnly();
+    frame.Board->setFocus();
+    QTest::keyClick(frame.Board, Qt::Key_D);
+    EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtNone);
+    QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frame.Board->Items().Count(), 1);
 }
 
 } // namespace

@@ -398,7 +398,9 @@ void CourseServer::clientIf(const httplib::Request &req, httplib::Response &res)
         }
         const bool submitted = field(req, "submit") == "Y";
         m_store.saveCorrection(studentNo, teacherNo, packet, thumbnail, field(req, "report_point"), submitted);
-        reply(res, submitted ? QStringLiteral("200 첨삭을 제출했습니다.") : QStringLiteral("200 첨삭을 저장했습니다."));
+        // "200", a separator, the message and 0x03: the workspace shows the message.
+        reply(res, (submitted ? QStringLiteral("200 첨삭을 제출했습니다.") : QStringLiteral("200 첨삭을 저장했습니다."))
+                       + QChar(0x03));
         return;
     }
     reply(res, QStringLiteral("400 알 수 없는 요청입니다."));

@@ -137,6 +137,87 @@ QByteArray scanAnswer(const QByteArray &studentNo, int pages)
     return DataPacket::write(sheet);
 }
 
+namespace {
+
+// A mark over manuscript cells: the page picture draws cell (column, row) of a page at
+// (10 + 29 column, 10 + 29 row).
+struct DemoMark {
+    int drawTool;  // ordinal of the mark kind
+    int column, row, columns, rows;
+    const char *text;
+    const char *point;
+};
+
+void appendMark(RecordSet &set, const QString &page, const DemoMark &m, int key)
+{
+    const int left = 10 + 29 * m.column, top = 10 + 29 * m.row;
+    set.append();
+    set.field(u"NType").setInteger(1);
+    set.field(u"PAGE").setText(page);
+    set.field(u"Left").setInteger(left);
+    set.field(u"Top").setInteger(top);
+    set.field(u"Right").setInteger(left + 29 * m.columns);
+    set.field(u"Bottom").setInteger(top + 29 * m.rows);
+    set.field(u"FontSize").setInteger(0);
+    set.field(u"FontName").setText(QString());
+    set.field(u"FontColor").setInteger(0);
+    set.field(u"Strings").setText(QString::fromUtf8(m.text));
+    set.field(u"DrawTool").setInteger(m.drawTool);
+    set.field(u"Key").setInteger(key);
+    set.field(u"reportPoint").setText(QString::fromUtf8(m.point));
+    set.post();
+}
+
+void appendPageRecord(RecordSet &set, const QString &page, const QString &comment)
+{
+    set.append();
+    set.field(u"PAGE").setText(page);
+    set.field(u"M2").setText(comment);
+    set.post();
+}
+
+} // namespace
+
+QByteArray gridCorrection()
+{
+    // Kinds by ordinal: 2 띄움표, 7 지움표, 13 자리바꿈표, 25 생각표, 26 칭찬표, 28 글입력, 29 번호.
+    static const DemoMark kPage1[] = {
+        {7, 5, 2, 4, 1, "", ""},
+        {2, 11, 4, 1, 1, "", ""},
+        {29, 15, 5, 2, 1, "(1)", "-2"},
+        {26, 3, 8, 5, 2, "", ""},
+        {28, 8, 12, 6, 1, "좋은 표현이에요\r\n", ""},
+    };
+    static const DemoMark kPage3[] = {
+        {25, 2, 3, 5, 2, "?", "-1"},
+        {13, 9, 6, 3, 1, "", ""},
+        {29, 4, 10, 2, 1, "(1)", ""},
+    };
+    RecordSet set(FieldLists::correction());
+    int key = 5000;
+    for (const DemoMark &m : kPage1)
+        appendMark(set, QStringLiteral("PAGE1"), m, key += 137);
+    appendPageRecord(set, QStringLiteral("PAGE1"),
+                     QStringLiteral("(1) 문장이 너무 길어요. 두 문장으로 나누어 보세요.\r\n"
+                                    "책을 처음 읽었을 때와 다시 읽었을 때를 견준 점이 좋아요.\r\n"));
+    appendPageRecord(set, QStringLiteral("PAGE2"), QString());
+    for (const DemoMark &m : kPage3)
+        appendMark(set, QStringLiteral("PAGE3"), m, key += 137);
+    appendPageRecord(set, QStringLiteral("PAGE3"),
+                     QStringLiteral("(1) 이 문단의 생각을 한 가지 예로 더 보여 주면 좋겠어요.\r\n"));
+    // The summary record comes last.
+    set.append();
+    set.field(u"M1").setText(QStringLiteral("어린 왕자의 여행을 차례대로 잘 정리했어요.\r\n"
+                                            "다음에는 내 생각을 조금 더 길게 써 보세요.\r\n"));
+    const char *scores[] = {"55", "40", "15", "24", "8", "7", "9"};
+    for (int i = 0; i < 7; ++i)
+        set.field(QStringLiteral("p%1").arg(i + 1)).setText(QString::fromLatin1(scores[i]));
+    set.field(u"p8").setText(QStringLiteral("TRUE"));
+    set.post();
+    set.mergeChangeLog();
+    return DataPacket::write(set);
+}
+
 void seed(CourseStore &store)
 {
     store.addUser(kTeacher, kPassword, initialLectureKey(kTeacher), CourseStore::Role::Teacher);
@@ -149,6 +230,7 @@ void seed(CourseStore &store)
     store.saveAnswer(kBlankPupil, blankAnswer(kBlankPupil), title);
     store.saveAnswer(kScanPupil, scanAnswer(kScanPupil, 2), title);
     store.saveAnswer(kReadOnlyPupil, gridAnswer(kReadOnlyPupil), title);
+    store.saveCorrection(kGridPupil, kTeacher, gridCorrection(), QByteArray(), kGridCorrectionPoint, false);
 }
 
 } // namespace DemoData

@@ -32,7 +32,14 @@ QByteArray gridAnswer(const QByteArray &studentNo);
 QByteArray blankAnswer(const QByteArray &studentNo);
 QByteArray scanAnswer(const QByteArray &studentNo, int pages);
 
-// Users and answers of the demo: the teacher corrects every pupil of the demo.
+// A saved correction of the three-page answer: marks of several kinds on pages 1 and 3 with
+// their comments, an overall comment, and scores 40/15/8/7/9 with the length deduction
+// (total 59).
+QByteArray gridCorrection();
+inline constexpr const char *kGridCorrectionPoint = "59";
+
+// Users, answers and the saved correction of the demo: the teacher corrects every pupil of
+// the demo.
 void seed(CourseStore &store);
 
 } // namespace DemoData

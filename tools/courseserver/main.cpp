@@ -30,13 +30,14 @@ int main(int argc, char **argv)
     parser.addOption({"host", "Address to listen on.", "host", "127.0.0.1"});
     parser.addOption({"port", "Port (0: any free port).", "port", "0"});
     parser.addOption({"db", "SQLite database file.", "file", ":memory:"});
-    parser.addOption({"seed", "Add the demo pupils and answers."});
+    parser.addOption({"seed", "Add the demo pupils, answers and correction to a database that has none yet."});
     parser.addOption({"port-file", "Write the port to this file once listening.", "file"});
     parser.process(app);
 
     try {
         CourseStore store(parser.value("db"));
-        if (parser.isSet("seed"))
+        // A database kept between runs keeps what was saved into it.
+        if (parser.isSet("seed") && !store.role(DemoData::kTeacher))
             DemoData::seed(store);
         CourseServer server(store);
         g_server = &server;
