@@ -172,9 +172,11 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
 }
 
 void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,
-                         int rowCount, int topRow, const QSize &size)
+                         int rowCount, int topRow, const QSize &size, const QRect &area)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    const QRect whole(QPoint(0, 0), size);
+    const QRect needed = area.isNull() ? whole : area & whole;
+    painter.fillRect(needed, Qt::white);
     if (rowCount <= 0)
         return;
     // Every cell as DrawManuscriptCell draws it, with the painter's state kept once for all.
@@ -185,6 +187,8 @@ void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const Manuscr
     const int visibleRows = (size.height() + kCellSize - 1) / kCellSize;
     const int endRow = qMin(rowCount, firstRow + visibleRows);
     for (int row = firstRow; row < endRow; ++row) {
+        if (!QRect(0, (row - firstRow) * kCellSize, size.width(), kCellSize).intersects(needed))
+            continue;
         for (int column = 0; column < kColumnCount; ++column) {
             const QRect rect = cellRect(column, row, firstRow);
             if (rect.left() >= size.width())

@@ -100,6 +100,11 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
 // top, as the grid control does when it repaints: every visible cell through
 // DrawManuscriptCell, from left to right and top to bottom. `cellText(column, row)` gives the
 // text of writing and hanging cells (columns 1 … 21).
+//
+// With an `area` given, only what lies in it is needed (the painter is clipped to it): the
+// area is made white and only the rows that reach into it are drawn, whole and in the same
+// order, so its pixels come out as a whole repaint makes them (a cell draws only inside its
+// row, though its text may reach past its box).
 using ManuscriptCellText = std::function<QString(int column, int row)>;
 void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,
-                         int rowCount, int topRow, const QSize &size);
+                         int rowCount, int topRow, const QSize &size, const QRect &area = QRect());

@@ -4,6 +4,7 @@
 #include "manuscript/ManuscriptGrid.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -69,7 +70,57 @@ QPoint ManuscriptGridView::cellAt(QPoint pos) const
 void ManuscriptGridView::gridChanged()
 {
     updateScrollBar();
-    viewport()->update();
+    viewport()->update(changedArea());
+}
+
+int ManuscriptGridView::paintedRows() const
+{
+    return (viewport()->height() + G::kCellSize - 1) / G::kCellSize;
+}
+
+QRegion ManuscriptGridView::changedArea() const
+{
+    const QRect all = viewport()->rect();
+    const int rows = paintedRows();
+    if (!m_grid || m_shownTop != topRow() || int(m_shown.size()) != rows)
+        return all;
+    const int rowCount = m_grid->rowCount();
+    QRegion changed;
+    for (int i = 0; i < rows; ++i) {
+        const int row = m_shownTop + i;
+        const ShownRow &shown = m_shown[size_t(i)];
+        const bool exists = row < rowCount;
+        bool differs = exists != shown.exists || (exists && G::frameBridgesStrip(row, rowCount) != shown.bridges);
+        for (int col = G::kFirstWritingColumn; exists && !differs && col < G::kColumnCount; ++col)
+            differs = m_grid->cell(col, row) != shown.cells[size_t(col)];
+        if (differs)
+            changed += QRect(0, i * G::kCellSize, all.width(), G::kCellSize);
+    }
+    return changed & all;
+}
+
+void ManuscriptGridView::rememberShown(const QRegion &painted)
+{
+    const int rows = paintedRows();
+    const QRect all = viewport()->rect();
+    const bool whole = painted.contains(all);
+    if (!m_grid || (!whole && (m_shownTop != topRow() || int(m_shown.size()) != rows))) {
+        m_shownTop = -1; // a piece of a view that is not known: the next change repaints all
+        return;
+    }
+    m_shownTop = topRow();
+    m_shown.resize(size_t(rows));
+    const int rowCount = m_grid->rowCount();
+    for (int i = 0; i < rows; ++i) {
+        if (!whole && !painted.contains(QRect(0, i * G::kCellSize, all.width(), G::kCellSize) & all))
+            continue;
+        const int row = m_shownTop + i;
+        ShownRow &shown = m_shown[size_t(i)];
+        shown.exists = row < rowCount;
+        shown.bridges = shown.exists && G::frameBridgesStrip(row, rowCount);
+        for (int col = G::kFirstWritingColumn; col < G::kColumnCount; ++col)
+            shown.cells[size_t(col)] = m_grid->cell(col, row);
+    }
 }
 
 void ManuscriptGridView::updateScrollBar()
@@ -84,16 +135,18 @@ void ManuscriptGridView::scrollLines(int lines)
     verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
 }
 
-void ManuscriptGridView::paintEvent(QPaintEvent *)
+void ManuscriptGridView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::white);
+    // Only the asked-for part is drawn again (the painter is clipped to it).
+    painter.fillRect(event->rect(), Qt::white);
     if (!m_grid)
         return;
     const ManuscriptGrid *grid = m_grid;
     PaintManuscriptGrid(
         painter, m_font, [grid](int col, int row) { return grid->cell(col, row); }, m_grid->rowCount(), topRow(),
-        viewport()->size());
+        viewport()->size(), event->rect());
+    rememberShown(event->region());
 }
 
 void ManuscriptGridView::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QString>
+
+#include <array>
+#include <vector>
 
 class ManuscriptGrid;
 
@@ -24,7 +28,9 @@ public:
     // Column and row under a viewport point, or (-1, -1).
     QPoint cellAt(QPoint pos) const;
 
-    // The grid's row count or cells changed.
+    // The grid's row count or cells changed: repaints the rows whose cells now differ from
+    // what the view shows (all of it after a scroll or a resize). A whole row, because a
+    // cell's text may reach past its box into its neighbours.
     void gridChanged();
     // Scrolls by whole lines (positive: down).
     void scrollLines(int lines);
@@ -45,6 +51,23 @@ protected:
 
 private:
     void updateScrollBar();
+    // Rows that reach into the viewport (the last one may be cut).
+    int paintedRows() const;
+    // Where the view shows something other than the grid now holds.
+    QRegion changedArea() const;
+    // Takes the rows painted whole in `painted` as shown.
+    void rememberShown(const QRegion &painted);
+
+    // What the viewport shows, row by row from m_shownTop: each cell's text, whether the row
+    // exists and whether the frame bridges the strip under it. m_shownTop is -1 when nothing
+    // is known (the next change repaints everything).
+    struct ShownRow {
+        std::array<QString, 22> cells;
+        bool exists = false;
+        bool bridges = false;
+    };
+    std::vector<ShownRow> m_shown;
+    int m_shownTop = -1;
 
     ManuscriptGrid *m_grid = nullptr;
     QFont m_font;
