@@ -36,7 +36,10 @@ QByteArray encode(const QString &text)
     // The converter keeps a character cut off at the end of its input back for a next piece
     // (even when told the input is whole): a line break after the text makes it convert that
     // character as bad input, and is taken off again.
-    QStringEncoder encoder(kCodecName);
+    // One converter per thread, kept: opening one costs more than converting most texts.
+    // Every text ends on a whole character (the line break), so none carries state over.
+    thread_local QStringEncoder encoder(kCodecName);
+    encoder.resetState();
     QByteArray out = encoder.encode(text + u'\n');
     out.chop(1);
     return out;
@@ -47,7 +50,8 @@ QString decode(QByteArrayView bytes)
     if (!bytes.isEmpty() && isAscii(bytes))
         return QString::fromLatin1(bytes);
     // As in encode: no byte is left behind at the end (a line break is never a trail byte).
-    QStringDecoder decoder(kCodecName);
+    thread_local QStringDecoder decoder(kCodecName);
+    decoder.resetState();
     QString out = decoder.decode(bytes.toByteArray() + '\n');
     out.chop(1);
     return out;
