@@ -7,6 +7,7 @@
 // mode, no Backspace, Delete or Insert); then, between two cursor moves, the text typed lands
 // as one piece and nothing written before is lost or reordered.
 #include "tests/manuscript/editor/TypingInvariants.h"
+#include "manuscript/FinishedSyllable.h"
 #include "manuscript/FullWidth.h"
 #include "manuscript/MarEditLogic.h"
 
@@ -67,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     QString before = grid.streamText();
     QString typed;
-    QString echo; // a forced commit the input method may still deliver
+    // Copies of a finished syllable the input method may still hand over are not typed text:
+    // the editor drops them by the rule of FinishedSyllable, which the model follows too.
+    FinishedSyllable copies;
     auto runEnds = [&] {
         if (strict) {
             const QString now = grid.streamText();
@@ -80,15 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto finishing = [&] {
         if (edit.composing()) {
             typed += textOf(edit.preedit());
-            echo = edit.preedit();
+            copies.landed(edit.preedit());
         }
     };
-    auto ime = [&](const QString &preedit, const QString &commit) {
-        const bool isEcho = !echo.isEmpty() && !edit.composing() && preedit.isEmpty() && commit == echo;
-        echo.clear();
-        if (!isEcho) {
-            // a composition that ends on an ASCII commit character keeps what was committed
+    // A key that reaches the box: when it finishes a composition, copies of that syllable may
+    // still come; otherwise it comes after every copy of an earlier one.
+    auto key = [&] {
+        if (!edit.composing())
+            copies.forget();
+        finishing();
+    };
+    // By value: an input method's texts never alias the editor's own preedit.
+    auto ime = [&](const QString preedit, const QString commit) {
+        const bool finishesShown = edit.composing() && !commit.isEmpty() && commit == edit.preedit() && preedit.isEmpty();
+        if (!copies.isCopy(preedit, commit)) {
             typed += textOf(commit);
+            // an ASCII character of a commit is handled as typed: it comes after every copy
+            for (QChar c : commit)
+                if (c.unicode() < 0x80)
+                    copies.forget();
+            if (finishesShown)
+                copies.landed(commit);
         }
         edit.imeEvent(preedit, commit);
     };
@@ -99,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const char latin = kLatin[arg % (sizeof kLatin - 1)];
         switch (op % (strict ? 10 : 14)) {
         case 0:
-            finishing();
+            key();
             typed += textOf(QString(QChar(latin)));
             edit.typeChar(latin);
             break;
         case 1:
-            finishing();
+            key();
             edit.typeChar(arg % 3 == 0 ? 13 : ' ');
             break;
         case 2:
@@ -128,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             runEnds();
             break;
         case 8:
-            finishing();
+            key();
             edit.keyDown(MarEditLogic::Key(arg % 6)); // arrows and page keys
             runEnds();
             break;
@@ -138,12 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         // not text-preserving: only the structure is checked
         case 10:
+            key();
             edit.typeChar(8);
             break;
         case 11:
+            key();
             edit.keyDown(arg % 2 ? MarEditLogic::Key::Delete : MarEditLogic::Key::Insert);
             break;
         case 12:
+            key();
             edit.typeChar(arg); // any byte
             break;
         case 13:
