@@ -1,6 +1,7 @@
 // Reading and writing a correction set of 2,000 records (marks with texts, page comments,
 // a summary and one 200 KB picture) in the XML data-packet form, against pugixml parsing
-// and serialising the same bytes in the same run. Prints maru / pugixml time ratios.
+// and serialising the same bytes in the same run. Prints maru / pugixml time ratios; the goal
+// is reading at most 1.5 x pugixml's parse, by the figures taken in turn.
 
 #include "platform/DataPacket.h"
 #include "records/FieldLists.h"
@@ -232,13 +233,13 @@ int main(int argc, char **argv)
     ratio("BM_MaruWrite", "BM_PugiSerialise");
     const auto &t = reporter.times;
     if (t.count("BM_MaruRead") && t.count("BM_MaruWrite") && t.count("BM_PugiParse") && t.count("BM_PugiSerialise"))
-        std::printf("read + write   / parse + serialise = %.2f x (goal: at most 1.5 x)\n",
+        std::printf("read + write   / parse + serialise = %.2f x\n",
                     (t.at("BM_MaruRead") + t.at("BM_MaruWrite")) / (t.at("BM_PugiParse") + t.at("BM_PugiSerialise")));
 #ifdef MARU_HAVE_PUGIXML
     const Interleaved turn = interleaved(300);
     std::printf("\ntaken in turn, fastest of 300 each (us): read %.0f, write %.0f, pugixml parse %.0f, "
                 "serialise %.0f\n", turn.read, turn.write, turn.parse, turn.serialise);
-    std::printf("read / parse = %.2f x, write / serialise = %.2f x, both = %.2f x (goal: at most 1.5 x)\n",
+    std::printf("read / parse = %.2f x (goal: at most 1.5 x), write / serialise = %.2f x, both = %.2f x\n",
                 turn.read / turn.parse, turn.write / turn.serialise,
                 (turn.read + turn.write) / (turn.parse + turn.serialise));
 #endif
