@@ -281,6 +281,68 @@ TEST(DataPacketRead, PacketsOfOtherWriters)
     expectSameData(rs, again);
 }
 
+TEST(DataPacketRead, AttributesAreFoundWhateverTheirOrderAndLength)
+{
+    // Names that are prefixes of others, of eight bytes and longer, sharing their first eight
+    // bytes; rows that give them in field order, out of order, or some left out.
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"string\"/>"
+          "<FIELD attrname=\"ab\" fieldtype=\"i4\"/><FIELD attrname=\"FontSize\" fieldtype=\"i4\"/>"
+          "<FIELD attrname=\"FontColorA\" fieldtype=\"string\"/><FIELD attrname=\"FontColorB\" fieldtype=\"string\"/>"
+          "<FIELD attrname=\"reportPoint\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
+    struct Case {
+        const char *what;
+        QByteArray row;
+        QStringList expected; // a, ab, FontSize, FontColorA, FontColorB, reportPoint
+    };
+    const Case cases[] = {
+        {"in field order", R"(<ROW a="x" ab="1" FontSize="12" FontColorA="p" FontColorB="q" reportPoint="-2"/>)",
+         {"x", "1", "12", "p", "q", "-2"}},
+        {"backwards", R"(<ROW reportPoint="r" FontColorB="q" FontColorA="p" FontSize="9" ab="2" a="y"/>)",
+         {"y", "2", "9", "p", "q", "r"}},
+        {"the longer name first", R"(<ROW ab="3" a="z"/>)", {"z", "3", "", "", "", ""}},
+        {"only the last ones", R"(<ROW FontColorB="b" reportPoint="0"/>)", {"", "", "", "", "b", "0"}},
+        {"blanks around the equals sign", "<ROW FontColorA = \"s\"\tab\n=\"4\"/>", {"", "4", "", "s", "", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordSet rs = DataPacket::read(head + c.row + "</ROWDATA></DATAPACKET>");
+        ASSERT_EQ(rs.recordCount(), 1);
+        for (int f = 0; f < rs.fieldCount(); ++f)
+            EXPECT_EQ(rs.field(f).asText(), c.expected[f]) << rs.fields()[f].name.toStdString();
+    }
+
+    // A field whose name holds a blank cannot be written as an attribute: such a row is
+    // malformed, as for any reader of XML.
+    const QByteArray blank = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"x y\" fieldtype=\"string\"/></FIELDS></METADATA>"
+          "<ROWDATA><ROW x y=\"1\"/></ROWDATA></DATAPACKET>";
+    EXPECT_THROW(DataPacket::read(blank), MaruError);
+}
+
+TEST(DataPacketRead, RepeatedShortTextsReadBackPerRecord)
+{
+    // More distinct repeating texts than records share at once, in turns and runs.
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"PAGE\" fieldtype=\"string\" WIDTH=\"20\"/>"
+          "<FIELD attrname=\"p\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
+    QByteArray packet = head;
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        const QString page = QStringLiteral("PAGE%1").arg(i % 7);
+        const QString score = i % 11 == 0 ? QString() : QString::number(i / 9);
+        packet += "<ROW PAGE=\"" + page.toLatin1() + "\" p=\"" + score.toLatin1() + "\"/>";
+        expected << page + u'|' + score;
+    }
+    RecordSet rs = DataPacket::read(packet + "</ROWDATA></DATAPACKET>");
+    QStringList got;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        EXPECT_FALSE(rs.field(u"p").isNull());
+        got << rs.field(u"PAGE").asText() + u'|' + rs.field(u"p").asText();
+    }
+    EXPECT_EQ(got, expected);
+}
+
 TEST(DataPacketRead, WideTextsKeepEveryCharacter)
 {
     // Wide texts of other writers: "string.uni" attributes (characters as code-page bytes,
