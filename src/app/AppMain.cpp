@@ -2,11 +2,15 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FirstPaint.h"
+#include "platform/MaruError.h"
+#include "net/Transfer.h"
+#include "records/LaunchFile.h"
 #include "platform/Fonts.h"
 #include "app/SingleInstance.h"
 #include "app/TfrmMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -32,6 +36,30 @@ void setUpApplication()
     registerKoreanFonts();
 }
 
+namespace {
+
+// Sends the request of the saved answer that an answer launch will load.
+void prefetchSavedAnswer(const QString &launchPath)
+{
+    QFile file(launchPath);
+    constexpr qint64 kMaxLaunchFile = 1 << 20; // as the window reads it
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLaunchFile)
+        return;
+    const QStringList fields = LaunchFile::fieldsFromBytes(file.readAll());
+    if (launchModeOf(fields) != LaunchMode::Answer)
+        return;
+    try {
+        AnswerLaunch answer;
+        copyLaunchFields(fields, answer);
+        if (answer.FLoadSaved && !answer.FAnswerUrl.isEmpty())
+            PrefetchDownload(answer.FAnswerUrl);
+    } catch (const MaruError &) {
+        // the window reports what is wrong with the launch file
+    }
+}
+
+} // namespace
+
 int runMaruclass(const QStringList &arguments)
 {
     installKoreanTranslations();
@@ -49,6 +77,8 @@ int runMaruclass(const QStringList &arguments)
         return 0;
 
     SingleInstance instance(nullptr, name);
+    // The saved answer is asked for now: it travels while the window is made.
+    prefetchSavedAnswer(launchPath);
     TfrmMain window(launchPath);
     if (instance.listen()) {
         QObject::connect(&instance, &SingleInstance::pathReceived, &window, [&window](const QString &path) {

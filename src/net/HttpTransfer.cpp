@@ -175,11 +175,42 @@ QByteArray HttpTransfer::lastReplyHeader(const QByteArray &name) const
     return QByteArray();
 }
 
-QByteArray HttpTransfer::get(const QString &url)
+namespace {
+QNetworkRequest getRequest(const QString &url)
 {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return run(m_manager->get(request), -1);
+    return request;
+}
+} // namespace
+
+QByteArray HttpTransfer::get(const QString &url)
+{
+    QNetworkReply *reply = nullptr;
+    if (m_prefetched && m_prefetchedUrl == url) {
+        reply = m_prefetched;
+    } else {
+        if (m_prefetched) {
+            m_prefetched->abort();
+            m_prefetched->deleteLater();
+        }
+        reply = m_manager->get(getRequest(url));
+    }
+    m_prefetched = nullptr;
+    m_prefetchedUrl.clear();
+    return run(reply, -1);
+}
+
+void HttpTransfer::prefetch(const QString &url)
+{
+    if (m_prefetched) {
+        m_prefetched->abort();
+        m_prefetched->deleteLater();
+    }
+    m_prefetchedUrl = url;
+    m_prefetched = m_manager->get(getRequest(url));
+    // What arrives before get() waits in the reply, no more than a body may hold.
+    m_prefetched->setReadBufferSize(m_maxBodySize + 1);
 }
 
 QByteArray HttpTransfer::post(const QString &url, const QByteArray &body, const QByteArray &contentType)
@@ -275,11 +306,14 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
         if (received > m_maxBodySize)
             end(Ending::TooLarge);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [&] {
-        stall.start();
+    auto takeBody = [&] {
         body += reply->readAll();
         if (body.size() > m_maxBodySize)
             end(Ending::TooLarge);
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [&] {
+        stall.start();
+        takeBody();
     });
     // The clocks stop with the reply, also when the loop that waits for it is not the one
     // running (a nested loop of a modal window may hold it up for a while).
@@ -293,6 +327,9 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
 
     stall.start();
     deadline.start();
+    // A prefetched reply may hold part of the body already, or all of it.
+    if (reply->bytesAvailable() > 0)
+        takeBody();
     if (!reply->isFinished()) {
         InputGate gate(m_inputWindow);
         loop.exec();
@@ -301,6 +338,9 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
     deadline.stop();
     if (reply->isOpen())
         body += reply->readAll();
+    // A reply that came whole before it was read (a prefetched one) is held to the limit too.
+    if (m_ending == Ending::None && body.size() > m_maxBodySize)
+        m_ending = Ending::TooLarge;
     if (phaseBegun)
         endPhase();
     phase = Phase::Done;

@@ -36,6 +36,10 @@ public:
 
     // Follows redirects within the address's own origin (scheme, host and port) only.
     QByteArray get(const QString &url);
+    // Sends the GET of url at once; the get() of the same url that follows takes its reply
+    // and waits only for what has not come yet (its progress, clocks and limits run from
+    // there, as for any get). A get() of another url drops it.
+    void prefetch(const QString &url);
     // Sent at most once: never resent by the network layer when a connection drops before
     // the reply (the server may have acted on the first copy), and never redirected (a 3xx
     // reply is an error).
@@ -82,6 +86,8 @@ private:
     int m_stallTimeoutMs;
     int m_deadlineMs;
     qint64 m_maxBodySize = 512ll * 1024 * 1024;
+    QPointer<QNetworkReply> m_prefetched;
+    QString m_prefetchedUrl;
     QPointer<QWidget> m_inputWindow;
     QPointer<QNetworkReply> m_running;
     Ending m_ending = Ending::None;

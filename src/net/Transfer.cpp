@@ -8,10 +8,20 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace {
+// The transfer of a prefetched download, owned by the application until a download takes it.
+QPointer<HttpTransfer> &prefetched()
+{
+    static QPointer<HttpTransfer> transfer;
+    return transfer;
+}
+
 struct ProgressScope {
-    explicit ProgressScope(const QString &caption)
-        : client(std::make_unique<HttpTransfer>())
+    explicit ProgressScope(const QString &caption, std::unique_ptr<HttpTransfer> transfer = nullptr)
+        : client(transfer ? std::move(transfer) : std::make_unique<HttpTransfer>())
     {
         AttachProgress(client.get(), caption);
     }
@@ -32,8 +42,24 @@ QString PostForm(const MultipartForm &form)
 
 QByteArray DownloadBytes(const QString &url)
 {
-    ProgressScope scope(QStringLiteral("수신중입니다."));
+    // A prefetched transfer serves one download, whatever its url (get() drops a reply of
+    // another).
+    std::unique_ptr<HttpTransfer> transfer;
+    if (HttpTransfer *t = prefetched()) {
+        t->setParent(nullptr);
+        transfer.reset(t);
+        prefetched() = nullptr;
+    }
+    ProgressScope scope(QStringLiteral("수신중입니다."), std::move(transfer));
     return scope.client->get(url);
+}
+
+void PrefetchDownload(const QString &url)
+{
+    delete prefetched().data();
+    auto *transfer = new HttpTransfer(QCoreApplication::instance());
+    transfer->prefetch(url);
+    prefetched() = transfer;
 }
 
 void DownloadTo(const QString &url, QBuffer &stream)

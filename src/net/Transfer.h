@@ -17,3 +17,9 @@ void DownloadTo(const QString &url, QBuffer &stream);
 
 // The same download, returning the bytes.
 QByteArray DownloadBytes(const QString &url);
+
+// Sends the request of a download that is about to be made, so that the reply travels while
+// the program does other work (the start-up, before the window is made). The next
+// DownloadTo / DownloadBytes takes it when it is of the same url, shows its progress and
+// raises its errors as usual; of another url it drops it. Never raises.
+void PrefetchDownload(const QString &url);

@@ -5,6 +5,7 @@
 #include "net/ServerConfig.h"
 #include "TestSupport.h"
 #include "net/TfrmBro.h"
+#include <QEventLoop>
 
 #include <QFile>
 #include "net/TfrmProBar.h"
@@ -173,6 +174,81 @@ TEST_F(Transfers, DownloadWithProgress)
     DownloadTo(server.url("/empty"), stream);
     EXPECT_EQ(stream.size(), 0);
     EXPECT_EQ(stream.pos(), 0);
+}
+
+TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
+{
+    std::atomic<int> requests{0};
+    const std::string answer(200 * 1024, 'a');
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/answer", [&](const httplib::Request &, httplib::Response &res) {
+            ++requests;
+            res.set_content(answer, "application/octet-stream");
+        });
+        s.Get("/other", [&](const httplib::Request &, httplib::Response &res) {
+            ++requests;
+            res.set_content("other", "text/plain");
+        });
+        s.Get("/missing", [&](const httplib::Request &, httplib::Response &res) {
+            ++requests;
+            res.status = 404;
+        });
+    });
+    struct Case {
+        const char *what;
+        const char *prefetch;
+        const char *download;
+        int requests;
+        QByteArray body; // empty: the download raises
+        int waitMs;      // time given to the prefetched reply before the download
+    };
+    const Case cases[] = {
+        {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300},
+        {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0},
+        {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300},
+        {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        requests = 0;
+        PrefetchDownload(server.url(c.prefetch));
+        if (c.waitMs > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(c.waitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (c.body.isEmpty()) {
+            EXPECT_THROW(DownloadBytes(server.url(c.download)), MaruError);
+        } else {
+            EXPECT_EQ(DownloadBytes(server.url(c.download)), c.body);
+        }
+        EXPECT_EQ(requests, c.requests);
+        // The prefetch served once: the next download asks again.
+        requests = 0;
+        EXPECT_EQ(DownloadBytes(server.url("/other")), QByteArray("other"));
+        EXPECT_EQ(requests, 1);
+    }
+}
+
+TEST_F(Transfers, APrefetchedReplyTooLargeIsRefused)
+{
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/big", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(64 * 1024, 'b'), "application/octet-stream");
+        });
+    });
+    HttpTransfer t;
+    t.setMaxBodySize(1000);
+    t.prefetch(server.url("/big"));
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    try {
+        t.get(server.url("/big"));
+        ADD_FAILURE() << "a body over the limit was taken";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("너무 큽니다"))) << e.message().toStdString();
+    }
 }
 
 TEST_F(Transfers, UploadSendingPhaseEndsBeforeTheReply)
