@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "app/SingleInstance.h"
+#include "app/TestTyping.h"
 #include "app/TfrmMain.h"
 
 #include <QApplication>
@@ -60,5 +61,6 @@ int runMaruclass(const QStringList &arguments)
         });
     }
     window.show();
+    typeAtStartForTests(window);
     return QApplication::exec();
 }

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -201,6 +202,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     Panel7->hide();
     lblScan->hide();
+    setUpDrafts();
     layoutControls();
 }
 
@@ -359,6 +361,31 @@ void TfmeEditor::refreshCount()
     lblCount->adjustSize();
 }
 
+// Kinds 1 and 2: cdEditor becomes the one record of the sheet on screen. Kind 3 sends the
+// loaded pages as they are.
+void TfmeEditor::fillSheetRecord()
+{
+    if (m_inx != 1 && m_inx != 2)
+        return;
+    cdEditor.emptyDataSet();
+    if (m_inx == 1)
+        AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
+    else
+        AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
+}
+
+QByteArray TfmeEditor::sheetPacket()
+{
+    const bool ownSheet = m_inx == 1 || m_inx == 2;
+    const auto emptyAgain = qScopeGuard([&] {
+        if (ownSheet)
+            cdEditor.emptyDataSet();
+    });
+    fillSheetRecord();
+    cdEditor.mergeChangeLog();
+    return DataPacket::write(cdEditor);
+}
+
 bool TfmeEditor::SaveAnswer()
 {
     const bool ownSheet = m_inx == 1 || m_inx == 2;
@@ -367,22 +394,19 @@ bool TfmeEditor::SaveAnswer()
         edt->finishComposition();
     bool accepted = false;
     try {
-        if (ownSheet) {
-            cdEditor.emptyDataSet();
-            if (m_inx == 1)
-                AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
-            else
-                AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
-        }
+        fillSheetRecord();
         cdEditor.mergeChangeLog();
         const QByteArray packet = DataPacket::write(cdEditor);
+        keepDraft(packet);
 
         const QString text = PostForm(Forms::answerSave(
             {FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
         const ReplyText reply = ReplyText::parse(text);
         accepted = reply.accepted();
-        if (accepted)
+        if (accepted) {
             cdTemp.copyFrom(cdEditor);
+            dropDraft();
+        }
         FLectureKey = reply.nextLectureKey(FLectureKey);
         m_lastReply = text;
     } catch (...) {
@@ -497,6 +521,7 @@ void TfmeEditor::contentEdited()
         return;
     // What the pupil changed is unsaved at once: a close straight after it still asks.
     FModified = true;
+    scheduleDraft();
     refreshCount();
     if (!Timer->isActive()) {
         FStartTime = QDateTime::currentDateTime();

@@ -70,6 +70,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     const QByteArray packet = DataPacket::write(cdTeacher);
 
     FReportPoint = ComboBox1->currentText();
+    keepDraft(packet);
     const MultipartForm form = Forms::correctionSave(
         {FTeacherNo, FPassword, FLectureKey, FStudentNo, packet, jpeg, FReportPoint, submit});
     const QString text = PostForm(form);
@@ -81,6 +82,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
         throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.")
                         + (message.trimmed().isEmpty() ? QString() : QStringLiteral("\n") + message));
     }
+    dropDraft();
     ShowNotice(message);
     markSaved();
 }

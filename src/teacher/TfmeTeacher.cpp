@@ -325,6 +325,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
         });
     });
 
+    setUpDrafts();
     layoutControls();
 }
 
@@ -731,6 +732,7 @@ void TfmeTeacher::contentChanged()
         return;
     m_contentChanged = true;
     FModified = true;
+    scheduleDraft();
 }
 
 void TfmeTeacher::marksChanged(const QString &what)
@@ -739,6 +741,7 @@ void TfmeTeacher::marksChanged(const QString &what)
         return;
     m_history.changed(FShownPage, marksOnBoard(), what);
     FModified = true;
+    scheduleDraft();
 }
 
 void TfmeTeacher::applyHistory(int page, const QList<MarkRecord> &marks)
@@ -754,6 +757,7 @@ void TfmeTeacher::UndoMarks()
     m_history.undo(FShownPage);
     // Back at the saved state nothing is left to save; any other step leaves something.
     FModified = m_contentChanged || !m_history.isClean();
+    scheduleDraft();
 }
 
 void TfmeTeacher::RedoMarks()
@@ -762,6 +766,7 @@ void TfmeTeacher::RedoMarks()
         return;
     m_history.redo(FShownPage);
     FModified = m_contentChanged || !m_history.isClean();
+    scheduleDraft();
 }
 
 void TfmeTeacher::markSaved()

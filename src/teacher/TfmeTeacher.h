@@ -3,6 +3,7 @@
 #include "board/TDrawTool.h"
 #include "platform/RecordSet.h"
 #include "platform/WorkspaceFrame.h"
+#include "records/Drafts.h"
 #include "records/LaunchFile.h"
 #include "teacher/CorrectionPrints.h"
 #include "teacher/CorrectionRecords.h"
@@ -23,6 +24,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class TBoardItem;
 class TMarBoard;
@@ -164,6 +166,23 @@ public:
     // Where the prints go; the preview window when unset (tests look at the report instead).
     std::function<void(const Report::BandReport &)> showReport;
 
+    // --- drafts that survive a crash (TeacherDrafts.cpp) ---------------------------------
+    // A change is kept in the teacher's draft file kDraftDelayMs after the last change, and at
+    // once before every upload: the upload set as the save builds it and the point box. An
+    // upload the server accepts removes it. Locked workspaces keep none.
+    static constexpr int kDraftDelayMs = 3000;
+    QTimer *draftTimer;
+    DraftIdentity draftIdentity() const;
+    // Writes the draft now (what the timer does). A failure is told once, never raised.
+    void writeDraft();
+    // Before BuildPages: a kept draft that differs from the downloaded correction is offered
+    // ("저장하지 않은 첨삭이 있습니다. 불러오시겠습니까?"); Yes puts it into cdTeacher as if
+    // downloaded, No moves it aside. One equal to the download is removed; a damaged one is
+    // reported and moved aside. Returns whether the draft went in; then draftRestored() after
+    // BuildPages gives back its point box and marks the correction modified.
+    bool offerDraft();
+    void draftRestored();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -177,7 +196,7 @@ private:
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
-    void setModified() { if (!FReadOnly) FModified = true; }
+    void setModified() { if (!FReadOnly) { FModified = true; scheduleDraft(); } }
     // A comment or a score changed (not a mark: those are in the history).
     void contentChanged();
     // The marks on the board changed: one step of the page's history.
@@ -185,10 +204,16 @@ private:
     QList<MarkRecord> marksOnBoard() const;
     void showMarks(const QList<MarkRecord> &marks);
     void applyHistory(int page, const QList<MarkRecord> &marks);
+    void setUpDrafts();
+    void scheduleDraft();
+    void keepDraft(const QByteArray &packet);
+    void dropDraft();
 
     ScoreSheet m_scores;
     MarkHistory m_history;
     bool m_contentChanged = false; // comments or scores changed since the last save
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
+    QString m_draftPoint;   // the point box of a draft taken in at start
+    bool m_draftFailed = false;
 };
