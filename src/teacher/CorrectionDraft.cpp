@@ -1,7 +1,10 @@
 #include "teacher/CorrectionDraft.h"
 
+#include "board/TBoardItem.h"
 #include "teacher/ScoreSheet.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 
 namespace CorrectionDraft {
@@ -44,6 +47,16 @@ View viewOf(const RecordSet &set)
     }
     for (const int n : numbers) {
         PageRecords records = CorrectionRecords::restorePage(working, n);
+        // A mark as the board holds it once drawn (drawing gives some kinds their text).
+        for (MarkRecord &mark : records.marks) {
+            if (const auto item = CorrectionRecords::itemOf(mark)) {
+                QImage surface(1, 1, QImage::Format_RGB32);
+                QPainter p(&surface);
+                item->Draw(p);
+                p.end();
+                mark = CorrectionRecords::markOf(*item);
+            }
+        }
         records.comment = CorrectionRecords::memoText(records.comment);
         if (!records.marks.isEmpty() || !records.comment.isEmpty())
             view.pages.insert(n, std::move(records));

@@ -24,7 +24,7 @@ struct View {
 };
 
 // The view of a correction set as the workspace takes it over (CorrectionRecords::takeOver,
-// then restorePage for every page key "PAGE" + n). Raises MaruError when the set lacks a
+// then restorePage for every page key "PAGE" + n, each mark as the board holds it once drawn). Raises MaruError when the set lacks a
 // field the workspace reads.
 View viewOf(const RecordSet &set);
 

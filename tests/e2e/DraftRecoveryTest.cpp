@@ -11,12 +11,14 @@
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
 #include "manuscript/AnswerDraft.h"
+#include "manuscript/TMarEdit.h"
 #include "manuscript/TfmeEditor.h"
 #include "net/ServerConfig.h"
 #include "platform/Base64.h"
 #include "platform/Cp949.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
+#include "platform/Guard.h"
 #include "records/Drafts.h"
 #include "teacher/CorrectionDraft.h"
 #include "teacher/CorrectionRecords.h"
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -104,6 +107,59 @@ protected:
     DraftIdentity correctionId(const char *pupil) const
     {
         return {DraftKind::Correction, pupil, DemoData::kTeacher, answerUrl(pupil)};
+    }
+
+    // The pupil's and the teacher's side, for tests that hold for both.
+    struct Side {
+        const char *what;
+        QString launch;
+        DraftIdentity identity;
+        // A change a user makes, and what the workspace shows of it.
+        std::function<void(TfrmMain &)> edit;
+        std::function<QString(TfrmMain &)> shown;
+        std::function<void(TfrmMain &)> writeDraft;
+    };
+    QList<Side> sides()
+    {
+        return {
+            {"pupil", s001(DemoData::kGridPupil), answerId(DemoData::kGridPupil),
+             [](TfrmMain &w) { typeText(editorOf(w)->edt, QStringLiteral("고친 글")); },
+             [](TfrmMain &w) { return editorOf(w)->GridText(); }, [](TfrmMain &w) { editorOf(w)->writeDraft(); }},
+            {"teacher", t001(DemoData::kGridPupil), correctionId(DemoData::kGridPupil),
+             [](TfrmMain &w) { typeText(teacherOf(w)->Memo1, QStringLiteral("고친 총평")); },
+             [](TfrmMain &w) { return teacherOf(w)->Memo1->toPlainText() + u'|' + teacherOf(w)->Memo2->toPlainText(); },
+             [](TfrmMain &w) { teacherOf(w)->writeDraft(); }},
+        };
+    }
+
+    // Opens the side's workspace, changes it, writes its draft and ends without closing.
+    // Returns what the workspace showed after the change.
+    QString leaveDraft(const Side &side)
+    {
+        TfrmMain w(side.launch);
+        useServer();
+        side.edit(w);
+        side.writeDraft(w);
+        EXPECT_TRUE(QFileInfo::exists(drafts().pathOf(side.identity))) << side.what;
+        return side.shown(w);
+    }
+    // What the side's workspace shows when nothing is kept.
+    QString downloaded(const Side &side)
+    {
+        Drafts().remove(side.identity);
+        TfrmMain w(side.launch);
+        return side.shown(w);
+    }
+
+    // Types text as key presses that carry it (QTest's key clicks take Latin letters only).
+    static void typeText(QWidget *w, const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(w, &release);
+        }
     }
 
     static TfmeEditor *editorOf(TfrmMain &w) { return qobject_cast<TfmeEditor *>(w.FEditor.data()); }
@@ -197,17 +253,6 @@ void drawMark(TfmeTeacher &f, TDrawTool tool, QPoint from, QPoint to)
     ASSERT_EQ(f.Board->Items().Count(), before + 1);
 }
 
-// Types text as key presses that carry it (QTest's key clicks take Latin letters only).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
-
 void goToPage(TfmeTeacher &f, int page)
 {
     f.cmbList->setCurrentIndex(page - 1);
@@ -246,11 +291,13 @@ TEST_F(DraftRecovery, APupilsTypingSurvivesAKilledProgram)
     EXPECT_TRUE(e->GridText().contains(typed)) << e->GridText().right(40).toStdString();
     EXPECT_TRUE(e->FModified) << "not saved yet: closing asks";
     EXPECT_TRUE(QFileInfo::exists(path)) << "kept until it is saved";
+    dialogs.yesNoAnswers = {false};
+    EXPECT_TRUE(w.FormClose());
+    EXPECT_EQ(dialogs.count("ask"), 2) << "closing asks to save";
+    EXPECT_TRUE(QFileInfo::exists(path)) << "closing without saving keeps the draft";
 
     // Saved, the text is on the server and the draft is gone.
     ASSERT_TRUE(e->SaveAnswer());
-    RecordSet stored = DataPacket::read(*store.answer(DemoData::kGridPupil));
-    stored.first();
     EXPECT_EQ(AnswerDraft::shownOf(*store.answer(DemoData::kGridPupil)), AnswerDraft::shownOf(e->sheetPacket()));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -353,4 +400,206 @@ TEST_F(DraftRecovery, MarksOnTwoPagesCommentsAndScoresComeBack)
     EXPECT_EQ(dialogs.count("ask"), 0);
     goToPage(*teacherOf(again), 2);
     EXPECT_EQ(marksOf(*teacherOf(again)), page2);
+}
+
+TEST_F(DraftRecovery, NoKeepsTheDownloadAndSetsTheDraftAside)
+{
+    for (const Side &side : sides()) {
+        const QString clean = downloaded(side);
+        const QString changed = leaveDraft(side);
+        ASSERT_NE(changed, clean) << side.what;
+        const QByteArray kept = testsupport::readFile(drafts().pathOf(side.identity));
+
+        dialogs.shown.clear();
+        dialogs.yesNoAnswers = {false};
+        {
+            TfrmMain w(side.launch);
+            EXPECT_EQ(dialogs.count("ask"), 1) << side.what;
+            EXPECT_EQ(side.shown(w), clean) << side.what;
+            EXPECT_TRUE(w.FormClose()) << side.what;
+            EXPECT_EQ(dialogs.count("ask"), 1) << side.what << ": nothing unsaved";
+        }
+        EXPECT_FALSE(QFileInfo::exists(drafts().pathOf(side.identity))) << side.what;
+        ASSERT_EQ(setAside().size(), 1) << side.what;
+        EXPECT_EQ(testsupport::readFile(QDir(drafts().folder()).filePath(setAside().value(0))), kept)
+            << side.what << ": set aside as it was";
+
+        // Asked once only: the next start offers nothing.
+        TfrmMain again(side.launch);
+        EXPECT_EQ(dialogs.count("ask"), 1) << side.what;
+        QDir(drafts().folder()).removeRecursively();
+    }
+}
+
+TEST_F(DraftRecovery, ADraftEqualToTheDownloadIsRemovedWithoutAsking)
+{
+    for (const Side &side : sides()) {
+        {
+            TfrmMain w(side.launch);
+            useServer();
+            side.writeDraft(w); // as the timer does after a change that was undone
+        }
+        ASSERT_TRUE(QFileInfo::exists(drafts().pathOf(side.identity))) << side.what;
+        dialogs.shown.clear();
+        TfrmMain w(side.launch);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << side.what << ": " << dialogs.shown.value(0).text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(drafts().pathOf(side.identity))) << side.what;
+        EXPECT_TRUE(setAside().isEmpty()) << side.what;
+    }
+}
+
+TEST_F(DraftRecovery, DamagedOrForeignDraftsAreToldAndSetAside)
+{
+    // A draft of another identity, and packets of the other workspace.
+    const DraftIdentity stranger{DraftKind::Answer, DemoData::kBlankPupil, QString(), answerUrl(DemoData::kBlankPupil)};
+    struct Damage {
+        const char *what;
+        std::function<QByteArray(const Side &, const QByteArray &good)> bytes;
+        const char *message;
+    };
+    const Damage damages[] = {
+        {"not a draft", [](const Side &, const QByteArray &) { return QByteArray("<?xml?><DATAPACKET/>"); }, "손상"},
+        {"cut short", [](const Side &, const QByteArray &good) { return good.left(good.size() - 40); }, "손상"},
+        {"another answer's draft",
+         [&](const Side &, const QByteArray &) {
+             Draft d{stranger, {}, DemoData::blankAnswer(DemoData::kBlankPupil), QString(), QString()};
+             return Drafts::encode(d);
+         },
+         "것이 아닙니다"},
+        {"a packet the workspace cannot open",
+         [](const Side &side, const QByteArray &) {
+             // The pupil gets a correction, the teacher an answer.
+             Draft d{side.identity, {},
+                     side.identity.kind == DraftKind::Answer ? DemoData::gridCorrection()
+                                                             : DemoData::gridAnswer(DemoData::kGridPupil),
+                     QString(), QString()};
+             return Drafts::encode(d);
+         },
+         ""},
+    };
+    for (const Side &side : sides()) {
+        const QString clean = downloaded(side);
+        leaveDraft(side);
+        const QByteArray good = testsupport::readFile(drafts().pathOf(side.identity));
+        for (const Damage &damage : damages) {
+            const QByteArray bad = damage.bytes(side, good);
+            testsupport::writeFile(drafts().pathOf(side.identity), bad);
+            dialogs.shown.clear();
+            TfrmMain w(side.launch);
+            const QString what = QString::fromLatin1(side.what) + u'/' + QString::fromUtf8(damage.what);
+            EXPECT_EQ(dialogs.count("ask"), 0) << what.toStdString();
+            EXPECT_EQ(dialogs.count("error"), 0) << what.toStdString() << dialogs.errors().join('|').toStdString();
+            ASSERT_EQ(dialogs.notices().size(), 1) << what.toStdString();
+            const QString notice = dialogs.notices().value(0);
+            EXPECT_TRUE(notice.contains(QString::fromUtf8(damage.message))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral("옮겨 두었습니다"))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral(".rejected-"))) << "says where it went: " << notice.toStdString();
+            EXPECT_EQ(side.shown(w), clean) << what.toStdString() << ": opens as downloaded";
+            EXPECT_FALSE(QFileInfo::exists(drafts().pathOf(side.identity))) << what.toStdString();
+            ASSERT_EQ(setAside().size(), 1) << what.toStdString();
+            EXPECT_EQ(testsupport::readFile(QDir(drafts().folder()).filePath(setAside().value(0))), bad)
+                << what.toStdString() << ": kept as it was";
+            QFile::remove(QDir(drafts().folder()).filePath(setAside().value(0)));
+        }
+    }
+}
+
+TEST_F(DraftRecovery, TwoAnswersKeepTwoDrafts)
+{
+    const QString gridLaunch = s001(DemoData::kGridPupil);
+    const QString blankLaunch = s001(DemoData::kBlankPupil, "1", "2");
+    {
+        TfrmMain grid(gridLaunch);
+        TfrmMain blank(blankLaunch);
+        typeText(editorOf(grid)->edt, QStringLiteral("격자"));
+        editorOf(blank)->mem->moveCursor(QTextCursor::End);
+        typeText(editorOf(blank)->mem, QStringLiteral("백지 끝"));
+        editorOf(grid)->writeDraft();
+        editorOf(blank)->writeDraft();
+    }
+    const QString gridDraft = drafts().pathOf(answerId(DemoData::kGridPupil));
+    const QString blankDraft = drafts().pathOf(answerId(DemoData::kBlankPupil));
+    EXPECT_NE(gridDraft, blankDraft);
+    EXPECT_EQ(QDir(drafts().folder()).entryList(QDir::Files).size(), 2);
+
+    dialogs.yesNoAnswers = {true, true};
+    TfrmMain blank(blankLaunch);
+    TfrmMain grid(gridLaunch);
+    EXPECT_EQ(dialogs.count("ask"), 2);
+    EXPECT_EQ(editorOf(blank)->Inx(), 2);
+    EXPECT_TRUE(editorOf(blank)->mem->toPlainText().endsWith(QStringLiteral("백지 끝")));
+    EXPECT_FALSE(editorOf(blank)->mem->toPlainText().contains(QStringLiteral("격자")));
+    EXPECT_TRUE(editorOf(grid)->GridText().contains(QStringLiteral("격자")));
+    EXPECT_FALSE(editorOf(grid)->GridText().contains(QStringLiteral("백지 끝")));
+}
+
+TEST_F(DraftRecovery, OnlyASaveTheServerAcceptsRemovesTheDraft)
+{
+    struct Reply {
+        const char *what;
+        CourseServer::Fault fault;
+        bool removed;
+    };
+    const Reply replies[] = {
+        {"refused", CourseServer::Fault::Refuse, false},
+        {"HTTP 500", CourseServer::Fault::Http500, false},
+        {"accepted", CourseServer::Fault::None, true},
+    };
+    for (const Side &side : sides()) {
+        for (const Reply &reply : replies) {
+            QDir(drafts().folder()).removeRecursively();
+            const QString what = QString::fromLatin1(side.what) + u'/' + QString::fromLatin1(reply.what);
+            dialogs.yesNoAnswers = {true};
+            TfrmMain w(side.launch);
+            useServer();
+            side.edit(w);
+            server.setFault(reply.fault);
+            guarded([&] { (w.FEditor ? w.FEditor : w.FTeacher)->saveFromClose(); });
+            server.setFault(CourseServer::Fault::None);
+            const QString path = drafts().pathOf(side.identity);
+            EXPECT_EQ(!QFileInfo::exists(path), reply.removed) << what.toStdString();
+            if (!reply.removed) {
+                // What stays is what the save sent: it comes back whole.
+                TfrmMain again(side.launch);
+                EXPECT_EQ(side.shown(again), side.shown(w)) << what.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(DraftRecovery, LockedWorkspacesNeitherKeepNorOfferDrafts)
+{
+    struct Locked {
+        const char *what;
+        QString launch;
+        DraftIdentity identity;
+    };
+    const Locked cases[] = {
+        {"read-only answer", s001(DemoData::kGridPupil, "0"), answerId(DemoData::kGridPupil)},
+        {"read-only correction", t001(DemoData::kGridPupil, "0"), correctionId(DemoData::kGridPupil)},
+        // A review has no pupil's number in its launch file.
+        {"review", c001(DemoData::kGridPupil),
+         {DraftKind::Correction, QString(), DemoData::kTeacher, answerUrl(DemoData::kGridPupil)}},
+    };
+    for (const Locked &c : cases) {
+        QDir(drafts().folder()).removeRecursively();
+        // A draft that differs from what the server has.
+        const bool answer = c.identity.kind == DraftKind::Answer;
+        drafts().write({c.identity, {}, 
+                        answer ? DemoData::blankAnswer(DemoData::kGridPupil) : DataPacket::write(CorrectionRecords::newSet()),
+                        QStringLiteral("다른 제목"), QStringLiteral("1")});
+        const QByteArray before = testsupport::readFile(drafts().pathOf(c.identity));
+        dialogs.shown.clear();
+        TfrmMain w(c.launch);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << c.what;
+        if (answer) {
+            editorOf(w)->writeDraft();
+        } else {
+            teacherOf(w)->writeDraft();
+            typeText(teacherOf(w)->Memo1, QStringLiteral("x"));
+            EXPECT_FALSE(teacherOf(w)->draftTimer->isActive()) << c.what;
+        }
+        EXPECT_EQ(testsupport::readFile(drafts().pathOf(c.identity)), before) << c.what;
+        EXPECT_EQ(QDir(drafts().folder()).entryList(QDir::Files).size(), 1) << c.what;
+    }
 }
