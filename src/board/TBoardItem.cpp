@@ -1,6 +1,7 @@
 #include "board/TBoardItem.h"
 
 #include "board/GdiDraw.h"
+#include "platform/DrawUnits.h"
 #include "board/TBoardItems.h"
 #include "board/TBoardLink.h"
 
@@ -11,7 +12,7 @@
 namespace {
 
 // Marks are red ink: colour value 255 (0x00BBGGRR), pen 2 wide.
-const QColor kMarkRed(255, 0, 0);
+const QColor kMarkRed = fromColorValue(255);
 const QString kMarkFont = QStringLiteral("굴림체");
 constexpr int kMarkPoints = 10;
 constexpr int kSignPoints = 16;

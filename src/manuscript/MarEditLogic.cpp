@@ -6,7 +6,6 @@
 #include <QList>
 
 #include <algorithm>
-#include <utility>
 
 using G = ManuscriptGrid;
 
@@ -232,7 +231,9 @@ void MarEditLogic::typeChar(char32_t ch)
 {
     if (!m_grid)
         return;
-    finishComposition();
+    // A key that reaches the box after a finished syllable comes after all its copies.
+    if (!finishComposition())
+        m_finished.forget();
     switch (ch) {
     case 8:
         backspace();
@@ -399,7 +400,8 @@ void MarEditLogic::keyDown(Key key)
 {
     if (!m_grid)
         return;
-    finishComposition();
+    if (!finishComposition())
+        m_finished.forget();
     switch (key) {
     case Key::Left:
         CommitBoxText();
@@ -493,13 +495,22 @@ void MarEditLogic::endComposition()
 
 void MarEditLogic::imeEvent(const QString &preedit, const QString &commit)
 {
-    if (!m_grid)
+    if (!m_grid || m_finished.isCopy(preedit, commit))
         return;
-    if (!m_echo.isEmpty()) {
-        const QString echo = std::exchange(m_echo, QString());
-        if (!m_composing && preedit.isEmpty() && commit == echo)
-            return;
-    }
+    takeImeEvent(preedit, commit);
+}
+
+bool MarEditLogic::imeEventElsewhere(const QString &preedit, const QString &commit)
+{
+    return m_finished.isCopy(preedit, commit);
+}
+
+void MarEditLogic::takeImeEvent(const QString &preedit, const QString &commit)
+{
+    // The shown syllable committed as it is, with nothing composing after it: Qt's commit on a
+    // focus change, our own finish, or an input method ending the syllable before a key that
+    // is no jamo. The input method may hand it over again.
+    const bool finishesShown = m_composing && !commit.isEmpty() && commit == m_preedit && preedit.isEmpty();
     for (char32_t ch : commit.toUcs4()) {
         if (ch < 0x80) {
             if (m_composing)
@@ -530,22 +541,21 @@ void MarEditLogic::imeEvent(const QString &preedit, const QString &commit)
     } else if (m_composing) {
         endComposition();
     }
+    if (finishesShown)
+        m_finished.landed(commit);
 }
 
-void MarEditLogic::finishComposition()
+bool MarEditLogic::finishComposition()
 {
     if (!m_composing || !m_grid)
-        return;
-    m_echo.clear();
-    const QString shown = m_preedit;
-    if (requestImeCommit)
-        requestImeCommit(); // a platform input method commits here, through imeEvent()
-    if (m_composing) {
-        imeEvent(QString(), m_preedit);
-        if (requestImeReset)
-            requestImeReset();
-    }
-    m_echo = shown;
+        return false;
+    // The syllable lands first and is known as finished before the input method hears of it:
+    // a copy it hands over inside the reset call is dropped like a later one.
+    const QString shown = m_preedit; // a copy: taking the commit clears m_preedit
+    takeImeEvent(QString(), shown);
+    if (requestImeReset)
+        requestImeReset();
+    return true;
 }
 
 void MarEditLogic::selectCell(int c, int r)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manuscript/ManuscriptGrid.h"
+#include "manuscript/FinishedSyllable.h"
 
 #include <QString>
 
@@ -35,12 +36,21 @@
 // Commits are handled before the preedit of the same event. Within one event the commit
 // characters are handled in order.
 //
+// Real input methods end a syllable in more than one way: ibus sends an empty preedit, the
+// bare commit and the next preedit as three events; fcitx5 sends the commit and the next
+// preedit as two; an input method may also send one combined event. All of them take the
+// same path above.
+//
 // Leaving a composition: a key-down, a typed character from the keyboard, a cell selection
-// by the host and the loss of focus first finish a shown composition (finishComposition):
-// the input method is asked to commit (requestImeCommit); if the syllable is still shown
-// afterwards, it is committed here into the cell where it was composed and the input method
-// is told to drop it (requestImeReset). The input method may still deliver that same text
-// once more as a bare commit; that one echo is ignored, so the syllable lands exactly once.
+// by the host, a button of the host, a save and the loss of focus first finish a shown
+// composition (finishComposition): the syllable shown is committed here, into the cell where
+// it was composed, and the input method is told to drop it (requestImeReset). A commit of
+// exactly the shown syllable that leaves nothing composing finishes it the same way: Qt sends
+// one when it moves the focus, before the host hears of the move (and an input method sends
+// one when a key that is no jamo ends the syllable). Either way the input method may still
+// hold the syllable and hand it over again, at once or later, once or more, to the box or to
+// whatever widget has the focus by then: FinishedSyllable recognises these copies, and the
+// host drops those that go elsewhere (imeEventElsewhere), so the syllable lands exactly once.
 //
 // Decisions beyond the plain rules, so that nothing typed is lost, doubled or reordered:
 // - Input that cannot stay in the hanging column (a syllable, a non-mark character) first
@@ -75,8 +85,12 @@ public:
     void typeChar(char32_t ch);
     void keyDown(Key key);
     void imeEvent(const QString &preedit, const QString &commit);
-    // Commits a shown composition where it was being composed (see above).
-    void finishComposition();
+    // An input-method event that went to another widget (the focus has moved on). Returns
+    // true when it is a copy of the syllable finished here, which that widget must not take.
+    bool imeEventElsewhere(const QString &preedit, const QString &commit);
+    // Commits a shown composition where it was being composed (see above). Returns whether
+    // there was one.
+    bool finishComposition();
     // The host's cell selection (a click, a scroll): the composition is finished first.
     void selectCell(int col, int row);
 
@@ -120,7 +134,6 @@ public:
     // --- host hooks (all optional) ------------------------------------------------------
     std::function<void()> onCellChanged;    // the current cell changed: place the box
     std::function<void()> onFocusRequest;   // the box should take the keyboard focus
-    std::function<void()> requestImeCommit; // ask the input method to commit its syllable
     std::function<void()> requestImeReset;  // tell the input method to drop its syllable
 
 private:
@@ -136,6 +149,7 @@ private:
     void space();
     void backspace();
     void enter();
+    void takeImeEvent(const QString &preedit, const QString &commit);
     void startComposition();
     void newSyllable();
     void result(const QString &character);
@@ -151,7 +165,7 @@ private:
     bool m_prepared = false; // the cell made for the syllable has not been filled yet
     int m_preparedCol = 0;
     int m_preparedRow = 0;
-    QString m_echo; // a commit the input method may still deliver once more
+    FinishedSyllable m_finished;
 };
 
 // Whether a character can be stored in a cell (it has a code-page-949 form).

@@ -1,7 +1,11 @@
 #include "manuscript/StorableTextEdit.h"
 
+#include "manuscript/ImeCopyGuard.h"
 #include "manuscript/MarEditLogic.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -22,7 +26,22 @@ QString storableText(const QString &text)
     return kept;
 }
 
-StorableTextEdit::StorableTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+StorableTextEdit::StorableTextEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    ImeCopyGuard::instance();
+}
+
+void StorableTextEdit::finishComposition()
+{
+    if (m_preedit.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(m_preedit);
+    QCoreApplication::sendEvent(this, &commit);
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+}
 
 void StorableTextEdit::keyPressEvent(QKeyEvent *event)
 {
@@ -42,6 +61,7 @@ void StorableTextEdit::keyPressEvent(QKeyEvent *event)
 
 void StorableTextEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    m_preedit = event->preeditString();
     const QString commit = event->commitString();
     const QString kept = storableText(commit);
     if (kept == commit) {

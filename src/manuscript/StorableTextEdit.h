@@ -11,10 +11,19 @@ class StorableTextEdit : public QPlainTextEdit {
 public:
     explicit StorableTextEdit(QWidget *parent = nullptr);
 
+    // The syllable being composed lands in the text, as if the input method had committed it
+    // (a button that reads the text is about to act); the input method is told, and the copy
+    // it may still hand over is dropped. Nothing when nothing is composing.
+    void finishComposition();
+    QString composing() const { return m_preedit; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    QString m_preedit;
 };
 
 // The text without the characters a cell could not store (isStorableChar).

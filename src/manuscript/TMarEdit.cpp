@@ -4,6 +4,8 @@
 #include "platform/Guard.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -28,14 +30,24 @@ TMarEdit::TMarEdit(QWidget *parent)
             setFocus(Qt::OtherFocusReason);
     };
     // The platform input method serves the focus object only.
-    m_logic.requestImeCommit = [this] {
-        if (hasFocus())
-            QGuiApplication::inputMethod()->commit();
-    };
     m_logic.requestImeReset = [this] {
         if (hasFocus())
             QGuiApplication::inputMethod()->reset();
     };
+    // A copy of a syllable finished here can reach whatever widget has the focus by then.
+    qApp->installEventFilter(this);
+}
+
+bool TMarEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::InputMethod && watched != this) {
+        auto *ime = static_cast<QInputMethodEvent *>(event);
+        if (m_logic.imeEventElsewhere(ime->preeditString(), ime->commitString())) {
+            ime->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMarEdit::setGrid(ManuscriptGrid *grid)
@@ -52,8 +64,12 @@ void TMarEdit::selectCell(int col, int row)
 
 void TMarEdit::finishComposition()
 {
-    guarded([&] { m_logic.finishComposition(); });
-    afterInput();
+    bool finished = false;
+    guarded([&] { finished = m_logic.finishComposition(); });
+    // Nothing composing, nothing changed: a button that finishes first does not mark the
+    // answer as edited.
+    if (finished)
+        afterInput();
 }
 
 void TMarEdit::afterInput()
@@ -125,8 +141,9 @@ void TMarEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void TMarEdit::focusOutEvent(QFocusEvent *event)
 {
-    // Qt asks the input method to commit before the focus moves; whatever is still shown is
-    // committed here, in the cell where it was composed.
+    // Qt commits the shown syllable before the focus moves; whatever is still shown (a window
+    // deactivated first, an input method that was not asked) is committed here, in the cell
+    // where it was composed.
     if (m_logic.composing())
         finishComposition();
     QWidget::focusOutEvent(event);

@@ -39,6 +39,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // Drops the input method's copies of a finished syllable sent to other widgets.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

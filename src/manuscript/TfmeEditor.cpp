@@ -6,6 +6,7 @@
 #include "platform/Cp949.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
+#include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
 #include "records/FieldLists.h"
 #include "platform/Guard.h"
@@ -64,9 +65,9 @@ ClickableImage *button(QWidget *parent, const char *name, int tag, const char *p
 }
 
 // Colours of the design, given there as 0x00BBGGRR values.
-const QColor kStripColour(0xFF, 0xDC, 0x92);  // 9624831
-const QColor kClockColour(0x60, 0x15, 0x40);  // 4199776
-const QColor kButtonBarColour(0xEF, 0xEF, 0xEF); // 15724527
+const QColor kStripColour = fromColorValue(9624831);
+const QColor kClockColour = fromColorValue(4199776);
+const QColor kButtonBarColour = fromColorValue(15724527);
 
 constexpr int kTopHeight = 52;
 constexpr int kBottomHeight = 32;
@@ -256,6 +257,11 @@ void TfmeEditor::BtnClick(ClickableImage *sender)
 
 void TfmeEditor::clickTag(int tag)
 {
+    // The syllable being composed lands before any button acts (or hides the cell editor).
+    if (m_inx == 1)
+        edt->finishComposition();
+    else
+        mem->finishComposition();
     switch (tag) {
     case TagGrid:
     case TagBlank:

@@ -3,6 +3,7 @@
 #include "manuscript/AnswerReport.h"
 #include "manuscript/ManuscriptGrid.h"
 #include "platform/RecordSet.h"
+#include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
 #include "records/Drafts.h"
 #include "records/LaunchFile.h"
@@ -16,6 +17,7 @@ class QBuffer;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+
 class QTimer;
 class TMarEdit;
 
@@ -56,7 +58,7 @@ public:
     QFrame *pnlGrid;
     ManuscriptGridView *grid;
     QFrame *Panel7;
-    QPlainTextEdit *mem;
+    StorableTextEdit *mem;
     QLabel *Label1;
     QLabel *Label2;
     QLabel *Label3;

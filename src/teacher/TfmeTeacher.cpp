@@ -560,8 +560,15 @@ void TfmeTeacher::showImagePage(int index)
 // ---------------------------------------------------------------------------------------
 // Buttons
 
+void TfmeTeacher::finishTyping()
+{
+    Memo1->finishComposition();
+    Memo2->finishComposition();
+}
+
 void TfmeTeacher::btnClick(int tag)
 {
+    finishTyping();
     switch (tag) {
     case TagBoard:
         EnterMode(1);

@@ -2,6 +2,7 @@
 
 #include "board/TDrawTool.h"
 #include "platform/RecordSet.h"
+#include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
 #include "records/Drafts.h"
 #include "records/LaunchFile.h"
@@ -23,6 +24,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -72,6 +74,8 @@ public:
 
     // --- the click handler and the actions it dispatches ---------------------------------
     void btnClick(int tag);
+    // The syllable being composed in a comment lands before a button reads the comments.
+    void finishTyping();
     void EnterMode(int m);
     void cmbListChange();
     void StorePage();
@@ -136,13 +140,13 @@ public:
     QLabel *Image;
     QFrame *pnlRight;
     QLabel *commentHeader;
-    QPlainTextEdit *Memo2;
+    StorableTextEdit *Memo2;
     QFrame *Panel3;
     ClickableImage *Image8;
     ClickableImage *Image6;
     QFrame *tabRule;
     QFrame *Panel4;
-    QPlainTextEdit *Memo1;
+    StorableTextEdit *Memo1;
     TScoreGrid *pGrid;
     QCheckBox *CheckBox1;
     QLabel *pointHeader;

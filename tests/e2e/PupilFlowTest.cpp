@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -314,3 +315,104 @@ TEST_F(PupilFlow, ARefusedSaveShowsTheServersMessage)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(storedGrid(DemoData::kGridPupil), screenGrid(*e));
 }
+
+// 다 is still composing when the pupil clicks 임시저장 or the title box. The input method
+// still holds it and hands it over again: ibus some milliseconds later (while the transfer
+// waits, to whatever has the focus), fcitx5 at once inside the reset. It is stored and shown
+// once, and nothing of it reaches the title.
+namespace {
+
+void sendIme(QObject *to, const QString &preedit, const QString &commit = QString())
+{
+    QInputMethodEvent e(preedit, {});
+    e.setCommitString(commit);
+    QCoreApplication::sendEvent(to, &e);
+}
+
+// Types 가나 as ibus does and leaves 다 composing.
+void typeUpToDa(TMarEdit *edt)
+{
+    sendIme(edt, QStringLiteral("가"));
+    sendIme(edt, QString());
+    sendIme(edt, QString(), QStringLiteral("가"));
+    sendIme(edt, QStringLiteral("나"));
+    sendIme(edt, QString());
+    sendIme(edt, QString(), QStringLiteral("나"));
+    sendIme(edt, QStringLiteral("다"));
+}
+
+QString streamOf(const AnswerSheet::GridCells &cells)
+{
+    QString text;
+    for (int r = 0; r < cells.rowCount(); ++r)
+        for (int c = 1; c <= 21; ++c)
+            text += cells.cell(r, c).trimmed();
+    return text;
+}
+
+} // namespace
+
+TEST_F(PupilFlow, SyllableComposingAtASaveIsStoredAndShownOnce)
+{
+    for (const bool ibus : {true, false}) {
+        SCOPED_TRACE(ibus ? "ibus" : "fcitx5");
+        TfrmMain w(launch(DemoData::kNewPupil, "0"));
+        useServer();
+        TfmeEditor *e = editorOf(w);
+        ASSERT_NE(e, nullptr);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        e->edt->setFocus();
+        typeUpToDa(e->edt);
+        if (ibus) {
+            QTimer::singleShot(0, [e] {
+                QObject *to = QGuiApplication::focusObject() ? QGuiApplication::focusObject() : e->edt;
+                sendIme(to, QString());
+                sendIme(to, QString(), QStringLiteral("다"));
+                sendIme(to, QString());
+            });
+        } else {
+            e->edt->logic().requestImeReset = [e] { sendIme(e->edt, QString(), QStringLiteral("다")); };
+        }
+        e->btnSave->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the first save";
+        EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다")) << "on the grid afterwards";
+        e->btnSave->click();
+        EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the next save";
+        EXPECT_EQ(w.txtTitle->text(), QStringLiteral("제목"));
+        w.hide();
+    }
+}
+
+TEST_F(PupilFlow, SyllableComposingWhenTheTitleBoxIsClickedStaysOutOfTheTitle)
+{
+    TfrmMain w(launch(DemoData::kNewPupil, "0"));
+    useServer();
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    e->edt->setFocus();
+    typeUpToDa(e->edt);
+    // Qt commits the shown syllable to the box before the focus moves; ibus's copy follows
+    // to the title box.
+    sendIme(e->edt, QString(), QStringLiteral("다"));
+    w.txtTitle->setFocus();
+    sendIme(w.txtTitle, QString());
+    sendIme(w.txtTitle, QString(), QStringLiteral("다"));
+    sendIme(w.txtTitle, QString());
+    EXPECT_EQ(w.txtTitle->text(), QStringLiteral("제목"));
+    EXPECT_EQ(e->FTitle, QStringLiteral("제목"));
+    EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다"));
+    // What the pupil then types into the title goes in.
+    w.txtTitle->end(false);
+    sendIme(w.txtTitle, QStringLiteral("라"));
+    sendIme(w.txtTitle, QString());
+    sendIme(w.txtTitle, QString(), QStringLiteral("라"));
+    EXPECT_EQ(w.txtTitle->text(), QStringLiteral("제목라"));
+    w.hide();
+}
+

@@ -505,11 +505,12 @@ TEST_F(TeacherFrame, UndoAndRedoFollowTheBoardPageByPage)
         EXPECT_EQ(frame.FModified, s.modified) << s.action;
     }
 
-    // Ctrl+Shift+Z redoes as Ctrl+Y does; a moved mark comes back to its place on undo.
+    // Ctrl+Shift+Z redoes as Ctrl+Y does.
     goToPage(1);
     QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(kinds(), (QList<int>{dt16}));
     QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(kinds(), (QList<int>{dt11}));
+    EXPECT_EQ(kinds(), (QList<int>{dt16, dt11}));
 }
 
 TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "FakeInputMethod.h"
 
 // Input-method sequences as a Korean input method sends them through Qt.
 
@@ -108,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Korean, ImeSequences, ::testing::ValuesIn(kImeCases),
 namespace {
 
 enum class ImeBehaviour {
-    CommitsFirst,    // the commit arrives before the key or the click
-    CommitsWhenAsked, // it commits when asked to (QInputMethod::commit)
-    CommitsLate,     // it ignores the request and commits after the key anyway
-    NeverCommits,    // it drops the syllable when reset
+    CommitsFirst, // the commit arrives before the key or the click
+    CommitsOnReset, // it hands the syllable over inside the reset call
+    CommitsLate,  // it hands the syllable over after the key anyway
+    NeverCommits, // it drops the syllable when reset
 };
 
 struct LeaveCase {
@@ -131,7 +132,7 @@ const LeaveCase kLeaveCases[] = {
 
 std::string leaveCaseName(const ::testing::TestParamInfo<std::tuple<LeaveCase, ImeBehaviour>> &info)
 {
-    static const char *const names[] = {"CommitsFirst", "CommitsWhenAsked", "CommitsLate", "NeverCommits"};
+    static const char *const names[] = {"CommitsFirst", "CommitsOnReset", "CommitsLate", "NeverCommits"};
     return std::string(std::get<0>(info.param).name) + "_" + names[int(std::get<1>(info.param))];
 }
 
@@ -146,11 +147,11 @@ TEST_P(LeavingAComposition, CommitsTheSyllableExactlyOnce)
     e.at(1, 0);
     const QString syllable = QStringLiteral("가");
     int resets = 0;
-    e.edit.requestImeCommit = [&] {
-        if (behaviour == ImeBehaviour::CommitsWhenAsked)
+    e.edit.requestImeReset = [&] {
+        ++resets;
+        if (behaviour == ImeBehaviour::CommitsOnReset)
             e.ime(QString(), syllable);
     };
-    e.edit.requestImeReset = [&] { ++resets; };
 
     e.ime(syllable);
     if (behaviour == ImeBehaviour::CommitsFirst)
@@ -163,13 +164,13 @@ TEST_P(LeavingAComposition, CommitsTheSyllableExactlyOnce)
         EXPECT_EQ(e.row(row), text) << "row " << row;
     EXPECT_EQ(e.cursor(), c.cursor);
     EXPECT_EQ(e.grid.streamText(), QStringLiteral("가끝"));
-    EXPECT_EQ(resets, behaviour == ImeBehaviour::CommitsFirst || behaviour == ImeBehaviour::CommitsWhenAsked ? 0 : 1);
+    EXPECT_EQ(resets, behaviour == ImeBehaviour::CommitsFirst ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Korean, LeavingAComposition,
     ::testing::Combine(::testing::ValuesIn(kLeaveCases),
-                       ::testing::Values(ImeBehaviour::CommitsFirst, ImeBehaviour::CommitsWhenAsked,
+                       ::testing::Values(ImeBehaviour::CommitsFirst, ImeBehaviour::CommitsOnReset,
                                          ImeBehaviour::CommitsLate, ImeBehaviour::NeverCommits)),
     leaveCaseName);
 
@@ -197,3 +198,104 @@ TEST(ImeBox, ShowsTheSyllableInPlaceOfTheSelectedCellText)
     EXPECT_EQ(e.edit.boxText(), QString()) << "the next cell's text gave way to the new syllable";
     EXPECT_EQ(e.edit.preedit(), QStringLiteral("나"));
 }
+
+// The event sequences the real input methods send (see FakeInputMethod.h): typing 가나다 with
+// 다 still shown, then what the pupil does next. Whatever order and number of events the
+// input method sends, each syllable lands exactly once, and nothing of the cell editor's
+// syllable reaches the widget that has the focus afterwards.
+namespace {
+
+struct RealImeCase {
+    const char *name;
+    // Returns what a save in the middle of it stored.
+    std::function<QString(FakeInputMethod &, Editor &)> act;
+    std::map<int, QString> rows;
+    QString elsewhere; // what the other widget (the title box) took in
+    QString stored;
+};
+
+const RealImeCase kRealImeCases[] = {
+    {"TypingEndedBySpace",
+     [](FakeInputMethod &ime, Editor &e) {
+         ime.endHeld();
+         e.edit.typeChar(' ');
+         return QString();
+     },
+     {{0, "가|나|다|_|끝"}}, {}, {}},
+    {"ClickOnAnotherCellThenTyping",
+     [](FakeInputMethod &ime, Editor &e) {
+         ime.focusChangeCommit(); // the grid takes the focus on the press
+         e.edit.selectCell(5, 3);  // the host selects the pressed cell; the box takes the focus back
+         ime.later();
+         ime.type(QStringLiteral("라"));
+         ime.endHeld();
+         e.edit.typeChar(' ');
+         return QString();
+     },
+     {{0, "가|나|다|끝"}, {3, "_|_|_|_|라"}}, {}, {}},
+    {"ClickOnTheTitleBoxThenTypingThere",
+     [](FakeInputMethod &ime, Editor &) -> QString {
+         ime.focusChangeCommit();
+         ime.toBox = false;
+         ime.resetReaches = false;
+         ime.later();
+         ime.type(QStringLiteral("라"));
+         ime.endHeld();
+         return QString();
+     },
+     {{0, "가|나|다|끝"}}, QStringLiteral("라"), {}},
+    {"SaveButton",
+     [](FakeInputMethod &ime, Editor &e) {
+         e.edit.finishComposition(); // before the record is built
+         const QString stored = e.grid.streamText();
+         ime.later(); // during the transfer
+         return stored;
+     },
+     {{0, "가|나|다|끝"}}, {}, QStringLiteral("가나다끝")},
+    {"SheetButtonMovesTheFocusToTheTitleBox",
+     [](FakeInputMethod &ime, Editor &e) {
+         e.edit.finishComposition();
+         ime.toBox = false;
+         ime.resetReaches = false;
+         ime.later();
+         return QString();
+     },
+     {{0, "가|나|다|끝"}}, {}, {}},
+    {"WindowDeactivatedAndBack",
+     [](FakeInputMethod &ime, Editor &e) {
+         ime.deactivate();
+         ime.later();
+         ime.resetReaches = true;
+         ime.type(QStringLiteral("라"));
+         ime.endHeld();
+         e.edit.typeChar(' ');
+         return QString();
+     },
+     {{0, "가|나|다|라|_|끝"}}, {}, {}},
+};
+
+class RealImeSequences : public ::testing::TestWithParam<std::tuple<RealImeCase, Ime>> {};
+
+} // namespace
+
+TEST_P(RealImeSequences, EverySyllableLandsOnce)
+{
+    const auto &[c, kind] = GetParam();
+    Editor e(makeGrid({{1, 0, "끝"}}));
+    e.at(1, 0);
+    FakeInputMethod ime(kind, e.edit);
+    ime.type(QStringLiteral("가나다"));
+    ASSERT_TRUE(e.edit.composing());
+    const QString stored = c.act(ime, e);
+    for (const auto &[row, text] : c.rows)
+        EXPECT_EQ(e.row(row), text) << "row " << row;
+    EXPECT_EQ(stored, c.stored) << "stored by the save";
+    EXPECT_EQ(ime.elsewhere, c.elsewhere) << "taken in by the widget with the focus";
+    EXPECT_FALSE(e.edit.composing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Korean, RealImeSequences,
+                         ::testing::Combine(::testing::ValuesIn(kRealImeCases), ::testing::Values(Ime::Ibus, Ime::Fcitx5)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + imeName(std::get<1>(info.param));
+                         });

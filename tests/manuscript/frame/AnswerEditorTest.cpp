@@ -13,7 +13,9 @@
 #include "TestSupport.h"
 #include "manuscript/TfmeEditor.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QInputMethodEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -326,4 +328,52 @@ TEST_F(EditorFrame, TheClockAloneNeverMarksTheAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.lblTime->text() != QStringLiteral("0"); }, 2000))
         << "the clock ticks on";
     EXPECT_FALSE(editor.FModified);
+}
+
+TEST_F(EditorFrame, ButtonsLandTheComposingSyllableOnceFirst)
+{
+    // A button pressed while 다 is still composing: the syllable lands in its cell before the
+    // button acts (the blank-sheet button hides the cell editor), and the copy ibus hands over
+    // some milliseconds later, to whatever has the focus then, is dropped.
+    const int tags[] = {TfmeEditor::TagBlank, TfmeEditor::TagPrint};
+    for (int tag : tags) {
+        SCOPED_TRACE(tag);
+        QString printed;
+        editor.showReport = [&](AnswerReport &) { printed = editor.GridText(); };
+        editor.resize(800, 559);
+        editor.show();
+        editor.clickTag(TfmeEditor::TagGrid);
+        editor.ShowAnswer();
+        editor.edt->setFocus();
+        QInputMethodEvent composing(QStringLiteral("다"), {});
+        QCoreApplication::sendEvent(editor.edt, &composing);
+
+        editor.clickTag(tag);
+        EXPECT_EQ(editor.cells().streamText(), QStringLiteral("다"));
+        if (tag == TfmeEditor::TagPrint)
+            EXPECT_EQ(printed, QStringLiteral("다"));
+        QObject *focus = QApplication::focusWidget() ? QApplication::focusWidget() : editor.edt;
+        QInputMethodEvent empty;
+        QCoreApplication::sendEvent(focus, &empty);
+        QInputMethodEvent copy;
+        copy.setCommitString(QStringLiteral("다"));
+        QCoreApplication::sendEvent(focus, &copy);
+
+        editor.clickTag(TfmeEditor::TagGrid);
+        EXPECT_EQ(editor.cells().streamText(), QStringLiteral("다"));
+        EXPECT_EQ(editor.mem->toPlainText(), QString());
+    }
+}
+
+TEST_F(EditorFrame, ButtonsWithNothingComposingLeaveTheAnswerUnchanged)
+{
+    editor.showReport = [](AnswerReport &) {};
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.clickTag(TfmeEditor::TagPrint);
+    editor.clickTag(TfmeEditor::TagGrid);
+    EXPECT_FALSE(editor.FModified);
+    EXPECT_FALSE(editor.Timer->isActive());
 }

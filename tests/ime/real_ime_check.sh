@@ -1,0 +1,362 @@
+#!/usr/bin/env bash
+# Types Korean through a real input method into the answer editor, with real key presses on a
+# virtual X server, and checks that every syllable lands exactly once.
+#
+#   real_ime_check.sh GRIDHOST ibus|fcitx5 [--keep]
+#
+# GRIDHOST is the gridhost tool; it runs with --editor --report (the answer editor under a title
+# box, saving to a course server inside the tool, reporting grid text, saves and click points
+# on stdout). The keys are those of the Korean 2-set layout: 가 = r k, 나 = s k, 다 = e k,
+# 라 = f k. Every case types 가나다 so that 다 is still being composed, then acts.
+#
+# Exit status: 0 all cases passed, 1 a syllable was doubled or lost (or the run broke),
+# 77 skipped because a program or package it needs is missing. --keep leaves the work folder
+# (reports and logs) in place.
+
+# The cases and the clean-up are called by name (case_$c, trap).
+# shellcheck disable=SC2317
+set -uo pipefail
+
+SKIP=77
+GRIDHOST=${1:?usage: real_ime_check.sh GRIDHOST ibus|fcitx5 [--keep]}
+IM=${2:?usage: real_ime_check.sh GRIDHOST ibus|fcitx5 [--keep]}
+KEEP=${3:-}
+SELF=$(readlink -f "$0")
+
+skip() {
+  echo "SKIPPED ($IM): $*"
+  exit $SKIP
+}
+
+# ---------------------------------------------------------------------------------------------
+# Inside the D-Bus session: start the input method, run the cases.
+if [ "${REAL_IME_INNER:-}" = 1 ]; then
+  WORK=$REAL_IME_WORK
+  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_CACHE_HOME=$WORK/home/.cache
+  export XDG_DATA_HOME=$WORK/home/.local/share XDG_RUNTIME_DIR=$WORK/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export QT_QPA_PLATFORM=xcb
+  unset QT_IM_MODULES XMODIFIERS GTK_IM_MODULE
+
+  DAEMON_PID=
+  APP_PID=
+  OTHER_PID=
+  stop_app() {
+    local pid
+    for pid in $APP_PID $OTHER_PID; do
+      kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
+    done
+    APP_PID='' OTHER_PID=''
+  }
+  stop_all() {
+    stop_app
+    [ -n "$DAEMON_PID" ] && kill "$DAEMON_PID" 2> /dev/null && wait "$DAEMON_PID" 2> /dev/null
+  }
+  trap stop_all EXIT
+
+  name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q "boolean true"
+  }
+
+  case $IM in
+    ibus)
+      export QT_IM_MODULE=ibus GSETTINGS_BACKEND=keyfile
+      # Hangul mode from the start, so that no toggle key is needed.
+      mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+      cat > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<'EOF'
+[org/freedesktop/ibus/engine/hangul]
+initial-input-mode='hangul'
+
+[desktop/ibus/general]
+preload-engines=['hangul']
+EOF
+      ibus-daemon --panel=disable --emoji-extension=disable --replace > "$WORK/daemon.log" 2>&1 &
+      DAEMON_PID=$!
+      engine=
+      for _ in $(seq 100); do
+        ibus engine hangul 2> /dev/null && engine=hangul && break
+        sleep 0.1
+      done
+      [ -n "$engine" ] || { echo "ibus did not take the hangul engine"; cat "$WORK/daemon.log"; exit 1; }
+      ;;
+    fcitx5)
+      export QT_IM_MODULE=fcitx
+      # One group with hangul only, active in every new input context.
+      mkdir -p "$XDG_CONFIG_HOME/fcitx5"
+      cat > "$XDG_CONFIG_HOME/fcitx5/profile" <<'EOF'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=hangul
+
+[Groups/0/Items/0]
+Name=hangul
+Layout=
+
+[GroupOrder]
+0=Default
+EOF
+      cat > "$XDG_CONFIG_HOME/fcitx5/config" <<'EOF'
+[Behavior]
+ActiveByDefault=True
+ShareInputState=All
+EOF
+      fcitx5 --disable=all --enable=hangul,keyboard,dbus,dbusfrontend,xcb > "$WORK/daemon.log" 2>&1 &
+      DAEMON_PID=$!
+      for _ in $(seq 100); do name_owned org.fcitx.Fcitx5 && break; sleep 0.1; done
+      name_owned org.fcitx.Fcitx5 || { echo "fcitx5 did not start"; cat "$WORK/daemon.log"; exit 1; }
+      ;;
+  esac
+
+  OUT=$WORK/gridhost.out
+  FROM=1 # the first report line of the running case
+  since() { tail -n +"$FROM" "$OUT"; }
+  # Waits until a report line of the running case matches the pattern (extended regex).
+  wait_for() {
+    local pattern=$1 tries=${2:-100}
+    for _ in $(seq "$tries"); do
+      since | grep -qE "$pattern" && return 0
+      sleep 0.05
+    done
+    echo "    timed out waiting for /$pattern/"
+    return 1
+  }
+  count() { since | grep -cE "$1"; }
+  point() { grep -m1 "^at $1 " "$OUT" | cut -d' ' -f3,4; }
+  click() {
+    local xy
+    xy=$(point "$1")
+    # shellcheck disable=SC2086
+    timeout 5 xdotool mousemove $xy click 1
+  }
+  keys() { timeout 10 xdotool key --delay 60 "$@"; }
+  # Time for the copies an input method sends after a syllable was finished (ibus: a few
+  # milliseconds after the program reset it).
+  settle() { sleep 0.4; }
+
+  # One tool for all cases; its commands come through a pipe that stays open.
+  mkfifo "$WORK/commands"
+  exec 4<> "$WORK/commands"
+  command_app() { echo "$1" >&4; }
+
+  start_app() {
+    "$GRIDHOST" --editor --report < "$WORK/commands" > "$OUT" 2> "$WORK/gridhost.err" &
+    APP_PID=$!
+    wait_for '^ready$' 300 || return 1
+    WID=$(timeout 5 xdotool search --sync --onlyvisible --name '^gridhost$' | head -1)
+    focus_app || return 1
+    # The input method takes the keys once its input context is there: ㄱ must be composed
+    # (then erased again, leaving nothing). ibus gives a new input context its default engine
+    # until told otherwise.
+    for _ in $(seq 20); do
+      [ "$IM" = ibus ] && ibus engine hangul
+      keys r
+      if wait_for '^composing ㄱ$' 6 > /dev/null; then
+        keys BackSpace
+        wait_for '^composing $' || return 1
+        return 0
+      fi
+      keys BackSpace
+      sleep 0.1
+    done
+    echo "    the input method never composed"
+    return 1
+  }
+  focus_app() { timeout 5 xdotool windowfocus --sync "$WID"; }
+
+  # A fresh answer for the next case.
+  begin_case() {
+    FROM=$(($(wc -l < "$OUT") + 1))
+    command_app reset
+    wait_for '^reset$' || return 1
+    FROM=$(($(wc -l < "$OUT") + 1))
+  }
+
+  # Checks the case's outcome: the grid's text, the title, what was saved and printed.
+  check_case() {
+    local expected_grid=$1 expected_title=${2:-제목}
+    local ok=0 grid title line
+    command_app dump
+    wait_for '^dump ' || return 1
+    grid=$(since | grep -m1 '^dump ' | cut -d' ' -f2-)
+    title=$(grep '^title ' "$OUT" | tail -1 | cut -d' ' -f2-)
+    if [ "$grid" != "$expected_grid" ]; then
+      echo "    grid: '$grid', expected '$expected_grid'"
+      ok=1
+    fi
+    if [ "$title" != "$expected_title" ]; then
+      echo "    title: '$title', expected '$expected_title'"
+      ok=1
+    fi
+    while read -r line; do
+      if [ "$line" != "saved $expected_grid" ] && [ "$line" != "printed $expected_grid" ]; then
+        echo "    $line, expected '$expected_grid'"
+        ok=1
+      fi
+    done < <(since | grep -E '^(saved|printed) ')
+    if since | grep -q '^error '; then
+      since | grep '^error ' | sed 's/^/    /'
+      ok=1
+    fi
+    return "$ok"
+  }
+
+  type_ganada() {
+    keys r k s k e k && wait_for '^composing 다$'
+  }
+
+  case_typing() {
+    type_ganada || return 1
+    keys space
+    wait_for '^grid 가나다$' || return 1
+    settle
+    check_case 가나다
+  }
+  case_click_cell() {
+    type_ganada || return 1
+    click cell
+    settle
+    keys f k space
+    wait_for '^grid 가나다라$' || return 1
+    settle
+    check_case 가나다라
+  }
+  wait_count() {
+    for _ in $(seq 100); do
+      [ "$(count "$1")" -ge "$2" ] && return 0
+      sleep 0.05
+    done
+    echo "    no ${2}. line /$1/"
+    return 1
+  }
+  case_save_twice() {
+    type_ganada || return 1
+    click save
+    wait_count '^saved ' 1 || return 1
+    settle
+    click save
+    wait_count '^saved ' 2 || return 1
+    check_case 가나다
+  }
+  case_title_box() {
+    type_ganada || return 1
+    click title
+    settle
+    keys End f k space
+    wait_for '^title 제목라 $'
+    settle
+    check_case 가나다 "제목라 "
+  }
+  case_sheet_and_print() {
+    type_ganada || return 1
+    click blank
+    settle
+    click grid
+    settle
+    click print
+    wait_for '^printed ' || return 1
+    check_case 가나다
+  }
+  case_deactivation() {
+    type_ganada || return 1
+    xmessage -geometry +600+650 "another window" > /dev/null 2>&1 &
+    OTHER_PID=$!
+    local other
+    other=$(timeout 5 xdotool search --sync --onlyvisible --name '^xmessage$' | head -1)
+    timeout 5 xdotool windowfocus --sync "$other" || return 1
+    settle
+    focus_app || return 1
+    kill "$OTHER_PID" 2> /dev/null && wait "$OTHER_PID" 2> /dev/null
+    OTHER_PID=
+    keys f k space
+    wait_for '^grid 가나다라$' || return 1
+    settle
+    check_case 가나다라
+  }
+
+  cases=(typing click_cell save_twice title_box sheet_and_print)
+  if command -v xmessage > /dev/null; then
+    cases+=(deactivation)
+  else
+    echo "  (xmessage is not installed: window deactivation is not checked)"
+  fi
+  now() { date +%s.%N; }
+  took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
+  t0=$(now)
+  if ! start_app; then
+    echo "  FAIL  $IM: the tool or the input method did not start"
+    sed 's/^/      | /' "$OUT" "$WORK/daemon.log"
+    exit 1
+  fi
+  echo "  input method and tool ready ($(took "$t0"))"
+  failed=0
+  for c in "${cases[@]}"; do
+    t0=$(now)
+    if begin_case && "case_$c"; then
+      echo "  ok    $IM $c ($(took "$t0"))"
+    else
+      echo "  FAIL  $IM $c ($(took "$t0"))"
+      since | grep -vE '^at ' | sed 's/^/      | /'
+      failed=1
+    fi
+    # Whatever a failed case left behind: the focus back on the editor, no other window.
+    [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2> /dev/null && wait "$OTHER_PID" 2> /dev/null
+    OTHER_PID=
+    focus_app > /dev/null 2>&1
+  done
+  exit $failed
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Outside: check what is needed, start the X server and a D-Bus session.
+for tool in Xvfb xdotool dbus-run-session dbus-send; do
+  command -v "$tool" > /dev/null || skip "$tool is not installed"
+done
+[ -x "$GRIDHOST" ] || { echo "no gridhost at $GRIDHOST"; exit 1; }
+qt_plugin() {
+  local found
+  found=$(find /usr/lib /usr/lib64 /usr/local/lib -path "*qt6/plugins/platforminputcontexts/$1" 2> /dev/null | head -1)
+  [ -n "$found" ]
+}
+case $IM in
+  ibus)
+    command -v ibus-daemon > /dev/null || skip "ibus is not installed"
+    [ -f /usr/share/ibus/component/hangul.xml ] || skip "ibus-hangul is not installed"
+    qt_plugin libibusplatforminputcontextplugin.so || skip "Qt's ibus plugin is not installed"
+    ;;
+  fcitx5)
+    command -v fcitx5 > /dev/null || skip "fcitx5 is not installed"
+    [ -f /usr/share/fcitx5/addon/hangul.conf ] || skip "fcitx5-hangul is not installed"
+    qt_plugin libfcitx5platforminputcontextplugin.so || skip "fcitx5-frontend-qt6 is not installed"
+    ;;
+  *)
+    echo "unknown input method: $IM (ibus or fcitx5)"
+    exit 2
+    ;;
+esac
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/real-ime-$IM.XXXXXX")
+XVFB_PID=
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null && wait "$XVFB_PID" 2> /dev/null
+  if [ "$KEEP" = --keep ]; then echo "work folder: $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+# A free display number, reported by the server itself.
+exec 3> "$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+DISPLAY=:$(head -1 "$WORK/display")
+export DISPLAY
+
+echo "real input method check: $IM on $DISPLAY"
+REAL_IME_INNER=1 REAL_IME_WORK=$WORK dbus-run-session -- "$SELF" "$GRIDHOST" "$IM" 2> "$WORK/session.log"
+status=$?
+[ $status -eq 0 ] && echo "all cases passed ($IM)"
+exit $status
