@@ -108,7 +108,11 @@ bool TfmeEditor::offerDraft()
         return false;
     }
     if (!Dialogs::current().askYesNo(QStringLiteral("저장하지 않은 답안이 있습니다. 불러오시겠습니까?"), QStringLiteral("확인"))) {
-        drafts.moveAside(identity);
+        try {
+            drafts.moveAside(identity);
+        } catch (const MaruError &) {
+            // It stays where it is and is offered again next time; nothing is lost.
+        }
         return false;
     }
     AnswerSheet::readAnswer(draft->packet, cdEditor);

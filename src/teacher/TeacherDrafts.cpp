@@ -133,7 +133,11 @@ bool TfmeTeacher::offerDraft()
         return false;
     }
     if (!Dialogs::current().askYesNo(QStringLiteral("저장하지 않은 첨삭이 있습니다. 불러오시겠습니까?"), QStringLiteral("확인"))) {
-        drafts.moveAside(identity);
+        try {
+            drafts.moveAside(identity);
+        } catch (const MaruError &) {
+            // It stays where it is and is offered again next time; nothing is lost.
+        }
         return false;
     }
     cdTeacher = std::move(kept);
