@@ -15,6 +15,8 @@ constexpr qreal kMargin = 36;
 constexpr qreal kLeft = kMargin;
 constexpr qreal kScoreRowHeight = 20;
 constexpr qreal kPointColumn = 96;
+// Blank between a framed column and its text.
+constexpr QMarginsF kInside(3, 3, 3, 3);
 
 QFont gulimChe(int pixels)
 {
@@ -102,7 +104,7 @@ void CorrectionPrints::buildAnswerReport()
     for (int n = 1; n <= 21; ++n)
         grid.texts.append(box(QStringLiteral("L%1").arg(n), QRectF(kLeft + 26 * (n - 1), 0, 26, 24),
                               QStringLiteral("[L%1]").arg(n), font, Qt::AlignCenter, true));
-    grid.texts.append(box(QStringLiteral("LC1"), QRectF(kLeft + 548, 0, 156, 24), QStringLiteral("[LC]"), font,
+    grid.texts.append(box(QStringLiteral("LC1"), QRectF(kLeft + 21 * 26, 0, 156, 24), QStringLiteral("[LC]"), font,
                           Qt::AlignLeft | Qt::AlignVCenter, true));
 
     // A text line of a blank page.
@@ -152,8 +154,11 @@ void CorrectionPrints::buildCorrectionReport()
     picture.keepAspect = true;
     picture.frame = Report::Frame::all(Qt::black, 1);
     pages.pictures.append(picture);
-    Report::TextBox comment = box(QStringLiteral("LText"), QRectF(kLeft + 464, 0, 220, 792), QStringLiteral("[LText]"),
-                                  gulimChe(12), Qt::AlignLeft | Qt::AlignTop, true);
+    // The comment column is framed; its text keeps a little blank inside the frame.
+    pages.texts.append(box(QStringLiteral("LTextFrame"), QRectF(kLeft + 464, 0, 220, 792), QString(), gulimChe(12),
+                           Qt::AlignLeft, true));
+    Report::TextBox comment = box(QStringLiteral("LText"), QRectF(kLeft + 464, 0, 220, 792).marginsRemoved(kInside),
+                                  QStringLiteral("[LText]"), gulimChe(12), Qt::AlignLeft | Qt::AlignTop, false);
     comment.wordWrap = true;
     pages.texts.append(comment);
 
@@ -255,9 +260,12 @@ void CorrectionPrints::showImagePages(bool imagePages)
     Report::Band *pages = Report2.band(QStringLiteral("MasterData1"));
     pages->height = imagePages ? 980 : 796;
     pages->pictures[0].rect = imagePages ? QRectF(kLeft, 0, 680, 972) : QRectF(kLeft, 0, 464, 792);
-    pages->texts[0].rect = imagePages ? QRectF() : QRectF(kLeft + 464, 0, 220, 792);
-    pages->texts[0].text = imagePages ? QString() : QStringLiteral("[LText]");
+    // The comment column: its frame and its text.
+    const QRectF column = imagePages ? QRectF() : QRectF(kLeft + 464, 0, 220, 792);
+    pages->texts[0].rect = column;
     pages->texts[0].frame = imagePages ? Report::Frame() : Report::Frame::all(Qt::black, 1);
+    pages->texts[1].rect = column.isNull() ? column : column.marginsRemoved(kInside);
+    pages->texts[1].text = imagePages ? QString() : QStringLiteral("[LText]");
 }
 
 QString CorrectionPrints::ReportGetValue(const QString &) const
