@@ -8,6 +8,7 @@
 #include "teacher/ScoreSheet.h"
 
 #include <QBuffer>
+#include <QMarginsF>
 
 namespace {
 
@@ -108,12 +109,22 @@ void CorrectionPrints::buildAnswerReport()
                           Qt::AlignLeft | Qt::AlignVCenter, true));
 
     // A text line of a blank page.
+    // A line as the pupil broke it is often a whole paragraph: the band grows to hold it.
     Report::Band &text = Report.addBand(QStringLiteral("MasterData2"), Report::BandKind::MasterData, 20);
     text.data = &m_source;
-    text.texts.append(box(QStringLiteral("LText"), QRectF(kLeft, 0, 548, 20), QStringLiteral("[LText]"), font,
-                          Qt::AlignLeft | Qt::AlignVCenter, true));
-    text.texts.append(box(QStringLiteral("LC2"), QRectF(kLeft + 548, 0, 156, 20), QStringLiteral("[LC]"), font,
-                          Qt::AlignLeft | Qt::AlignVCenter, true));
+    text.stretch = true;
+    Report::TextBox lineFrame = box(QStringLiteral("LTextFrame"), QRectF(kLeft, 0, 548, 20), QString(), font,
+                                    Qt::AlignLeft, true);
+    lineFrame.wordWrap = true; // grows with its text
+    text.texts.append(lineFrame);
+    Report::TextBox line = box(QStringLiteral("LText"), QRectF(kLeft + 3, 0, 548 - 6, 20), QStringLiteral("[LText]"),
+                               font, Qt::AlignLeft | Qt::AlignVCenter, false);
+    line.wordWrap = true;
+    text.texts.append(line);
+    Report::TextBox comment = box(QStringLiteral("LC2"), QRectF(kLeft + 548, 0, 156, 20), QStringLiteral("[LC]"), font,
+                                  Qt::AlignLeft | Qt::AlignVCenter, true);
+    comment.wordWrap = true; // grows with the line beside it
+    text.texts.append(comment);
 
     // A scanned page with an empty column beside it.
     Report::Band &scan = Report.addBand(QStringLiteral("MasterData3"), Report::BandKind::MasterData, 744);

@@ -140,7 +140,12 @@ int printCorrection(const Options &o)
     } catch (const MaruError &e) {
         throw MaruError(QStringLiteral("%1: %2").arg(o.correction, e.message()));
     }
-    teacher.BuildPages();
+    try {
+        teacher.BuildPages();
+    } catch (const MaruError &e) {
+        // What the pages cannot be built from is, as a rule, a file that is not a correction.
+        throw MaruError(QStringLiteral("%1: %2").arg(o.correction, e.message()));
+    }
     if (o.point)
         teacher.setReportPoint(*o.point);
     teacher.FillCorrectionPrint();
