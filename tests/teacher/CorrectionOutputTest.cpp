@@ -144,34 +144,11 @@ TEST(ThumbnailPicture, BaselineJpegAtQualityNinetyFullSize)
     Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
     const QByteArray jpeg = Thumbnail::encode(picture);
 
-    // Walk the markers up to the scan.
-    auto be16 = [&](qsizetype at) { return (uchar(jpeg[at]) << 8) | uchar(jpeg[at + 1]); };
-    ASSERT_EQ(be16(0), 0xFFD8);
-    QList<int> frames;
-    int precision = 0, components = 0, quantSum = 0;
-    QSize size;
-    for (qsizetype pos = 2; pos + 4 <= jpeg.size();) {
-        ASSERT_EQ(uchar(jpeg[pos]), 0xFF);
-        const int marker = uchar(jpeg[pos + 1]);
-        if (marker == 0xDA)
-            break;
-        const int length = be16(pos + 2);
-        const qsizetype data = pos + 4;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            frames << marker;
-            precision = uchar(jpeg[data]);
-            size = QSize(be16(data + 3), be16(data + 1));
-            components = uchar(jpeg[data + 5]);
-        } else if (marker == 0xDB && quantSum == 0 && (uchar(jpeg[data]) & 0x0F) == 0) {
-            for (int i = 1; i <= 64; ++i)
-                quantSum += uchar(jpeg[data + i]);
-        }
-        pos += 2 + length;
-    }
-    EXPECT_EQ(frames, QList<int>{0xC0}) << "baseline (SOF0), never progressive (SOF2)";
-    EXPECT_EQ(precision, 8);
-    EXPECT_EQ(components, 3) << "24-bit colour";
-    EXPECT_EQ(size, picture.size()) << "full size";
+    const testsupport::JpegHeader header = testsupport::readJpegHeader(jpeg);
+    EXPECT_EQ(header.frames, QList<int>{0xC0}) << "baseline (SOF0), never progressive (SOF2)";
+    EXPECT_EQ(header.precision, 8);
+    EXPECT_EQ(header.components, 3) << "24-bit colour";
+    EXPECT_EQ(header.size, picture.size()) << "full size";
 
     // The luminance table of quality 90: the standard table scaled by 20 %.
     static constexpr int kStandardLuminance[64] = {
@@ -182,7 +159,11 @@ TEST(ThumbnailPicture, BaselineJpegAtQualityNinetyFullSize)
     int expected = 0;
     for (int q : kStandardLuminance)
         expected += qBound(1, (q * 20 + 50) / 100, 255);
-    EXPECT_EQ(quantSum, expected);
+    int sum = 0;
+    for (int q : header.luminance)
+        sum += q;
+    ASSERT_EQ(header.luminance.size(), 64);
+    EXPECT_EQ(sum, expected);
     EXPECT_EQ(Jpeg::decode(jpeg).size(), picture.size());
 }
 
