@@ -1,12 +1,15 @@
 // What leaves the teacher's workspace: the thumbnail sent with a correction and the two
 // prints (the pupil's answer with an empty scoring table, the corrected pages with all
 // comments and scores).
+#include "../net/LoopbackServer.h"
 #include "DemoData.h"
 #include "TestSupport.h"
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
 #include "manuscript/TfrmTemp.h"
 #include "net/ServerConfig.h"
+#include "platform/ClickableImage.h"
+#include "platform/Cp949.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
 #include "platform/Jpeg.h"
@@ -572,5 +575,61 @@ TEST(MaruPrintCorrection, WritesTheCorrectionPrintOfTheSeededCorrection)
         QString err;
         EXPECT_EQ(run(c.args, &err), 2) << c.what;
         EXPECT_TRUE(err.contains(QLatin1String(c.message))) << c.what << ": " << err.toStdString();
+    }
+}
+
+// What the workspace does with the server's reply, whatever the server says.
+TEST_F(TeacherOutput, TheReplyDecidesWhatTheTeacherSees)
+{
+    std::string body;
+    int status = 200;
+    std::map<std::string, std::string> received;
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Post("/clientif", [&](const httplib::Request &req, httplib::Response &res) {
+            received.clear();
+            for (const auto &[name, f] : req.files)
+                received[name] = f.content;
+            res.status = status;
+            res.set_content(body, "text/plain");
+        });
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    open(DemoData::gridAnswer(DemoData::kGridPupil), DemoData::gridCorrection());
+    frame.FTeacherNo = QStringLiteral("T100");
+    frame.FStudentNo = QStringLiteral("20260001");
+
+    struct Case {
+        const char *what;
+        int status;
+        QString reply;
+        QString notice;  // shown when the correction is taken
+        QString error;   // in the error box otherwise
+    } cases[] = {
+        {"message up to 0x03", 200, QStringLiteral("200 저장했습니다.\x03값"), QStringLiteral("저장했습니다."), {}},
+        {"no 0x03: an empty notice", 200, QStringLiteral("200 저장했습니다."), QString(), {}},
+        {"a refusal", 200, QStringLiteral("403 담당 학생이 아닙니다."), {}, QStringLiteral("담당 학생이 아닙니다.")},
+        {"a reply too short to hold a status", 200, QStringLiteral("20"), {}, QStringLiteral("첨삭을 저장하지 못했습니다.")},
+        {"an HTTP error", 500, QStringLiteral("200 "), {}, QStringLiteral("500")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        body = Cp949::encode(c.reply).toStdString();
+        status = c.status;
+        frame.FModified = true;
+        dialogs.shown.clear();
+        frame.btnSave->click();
+        EXPECT_EQ(received["flag"], "T002");
+        EXPECT_EQ(received["student_no"], "20260001");
+        if (c.error.isNull()) {
+            EXPECT_EQ(dialogs.notices(), QStringList{c.notice});
+            EXPECT_TRUE(dialogs.errors().isEmpty());
+            EXPECT_FALSE(frame.FModified);
+        } else {
+            EXPECT_TRUE(dialogs.notices().isEmpty());
+            ASSERT_EQ(dialogs.errors().size(), 1);
+            EXPECT_TRUE(dialogs.errors().first().contains(c.error)) << dialogs.errors().first().toStdString();
+            EXPECT_TRUE(frame.FModified);
+        }
+        EXPECT_EQ(frame.cdTeacher.recordCount(), 0);
     }
 }
