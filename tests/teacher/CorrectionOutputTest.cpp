@@ -429,6 +429,10 @@ TEST_F(TeacherOutput, TheCorrectionPrintHasEveryPageItsCommentAndTheScores)
                   QString::fromLatin1(scores[row - 1]))
             << row;
     EXPECT_EQ(printed(report, "ReportSummary1", "reportpoint"), QStringLiteral("59"));
+    // Variables by their exact names only.
+    for (const char *other : {"ReportPoint", "reportPoint", "P1", "p9", "p0", "p10"})
+        EXPECT_EQ(frame.Prints.Report2GetValue(QString::fromLatin1(other)), QString()) << other;
+    EXPECT_EQ(frame.Prints.ReportGetValue(QStringLiteral("reportpoint")), QString());
     EXPECT_EQ(printed(report, "ReportSummary1", "Criterion3"), QStringLiteral("    2. 서평"));
     EXPECT_EQ(textBox(*report.band(QStringLiteral("ReportSummary1")), QStringLiteral("Criterion3"))->rect.width(), 352);
     EXPECT_EQ(textBox(*report.band(QStringLiteral("ReportSummary1")), QStringLiteral("reportpoint"))->rect.size(),
