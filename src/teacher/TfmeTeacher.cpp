@@ -46,6 +46,7 @@ constexpr int kTopHeight = 48;
 constexpr int kLeftWidth = 81;
 constexpr int kPagingHeight = 25;
 constexpr int kRightWidth = 222;
+constexpr int kCommentWidth = 220; // Memo2; the thumbnail is widened by this + 6
 constexpr int kBottomPanelHeight = 130;
 constexpr int kBottomBarHeight = 32;
 constexpr int kTabHeight = 20;
@@ -380,7 +381,7 @@ void TfmeTeacher::layoutControls()
     Q_UNUSED(board);
 
     commentHeader->move(0, 0);
-    Memo2->setGeometry(0, commentHeader->height(), kRightWidth, qMax(0, middle - commentHeader->height()));
+    Memo2->setGeometry(1, commentHeader->height(), kCommentWidth, qMax(0, middle - commentHeader->height()));
 
     // Bottom panel: tabs over the comment or the sheet on the left, the point box on the right.
     const int contentWidth = w - kPointWidth;

@@ -89,7 +89,9 @@ public:
     // The print data of the two prints.
     void FillAnswerPrint();
     void FillCorrectionPrint();
-    // The thumbnail of the page on the board and the page comment, watermarked.
+    // The thumbnail: the board (marks included) or, with pages of image pages, the picture
+    // shown, with the page comment's picture beside it; MakeThumbnail adds the watermark.
+    QImage ThumbnailPicture();
     QImage MakeThumbnail();
     // Undo and redo of the marks of the page shown (Ctrl+Z, Ctrl+Y / Ctrl+Shift+Z on the board).
     void UndoMarks();
