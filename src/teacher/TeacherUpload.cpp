@@ -56,6 +56,10 @@ QImage TfmeTeacher::MakeThumbnail()
 
 void TfmeTeacher::UploadCorrection(const QString &submit)
 {
+    // A workspace that shows no answer (none was given, or it could not be opened) has
+    // nothing to send: an empty correction must never replace the stored one.
+    if (FMode == 0)
+        throw MaruError(QStringLiteral("답안지가 없어 첨삭을 저장할 수 없습니다."));
     const bool boardMode = FMode == 1;
     // The upload set goes in every case, also when the post failed; the working set is only
     // read, so the teacher can go on and save again. Pages of image pages are sent as they came

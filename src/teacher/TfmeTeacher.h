@@ -112,8 +112,9 @@ public:
 
     // --- WorkspaceFrame -------------------------------------------------------------------
     bool isModified() const override { return FModified; }
-    // A locked workspace has no save button, so closing never saves it.
-    bool canSave() const override { return !FViewOnly && !FReadOnly; }
+    // A locked workspace has no save button, and one without pages has nothing to save, so
+    // closing never saves them.
+    bool canSave() const override { return !FViewOnly && !FReadOnly && FMode != 0; }
     void saveFromClose() override { btnClick(TagSave); }
 
     // The page list's entries and the page comment memo's line count, as a memo counts them.
