@@ -32,10 +32,23 @@ trap cleanup EXIT
 b64() { printf '%s' "$1" | iconv -f UTF-8 -t CP949 | base64 -w0; }
 cp949() { printf '%s' "$1" | iconv -f UTF-8 -t CP949; }
 
-"$BIN/courseserver" --seed --db "$DB" --port-file "$WORK/port" >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/port" ] && break; sleep 0.1; done
-[ -s "$WORK/port" ] || { cat "$WORK/server.log" >&2; echo "the course server did not start" >&2; exit 1; }
+# The server keeps one address from run to run, as the real one does (a draft left by a
+# crashed run belongs to its answer's address): MARU_DEMO_PORT, 8765 unless given; any free
+# port when that one is taken.
+start_server() {
+  rm -f "$WORK/port"
+  "$BIN/courseserver" --seed --db "$DB" --port "$1" --port-file "$WORK/port" >"$WORK/server.log" 2>&1 &
+  SERVER_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/port" ] && return 0
+    kill -0 "$SERVER_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  kill "$SERVER_PID" 2>/dev/null
+  return 1
+}
+start_server "${MARU_DEMO_PORT:-8765}" || start_server 0 ||
+  { cat "$WORK/server.log" >&2; echo "the course server did not start" >&2; exit 1; }
 URL="http://127.0.0.1:$(cat "$WORK/port")"
 echo "Course server: $URL"
 

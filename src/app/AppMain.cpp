@@ -7,6 +7,7 @@
 #include "records/LaunchFile.h"
 #include "platform/Fonts.h"
 #include "app/SingleInstance.h"
+#include "app/TestTyping.h"
 #include "app/TfrmMain.h"
 
 #include <QApplication>
@@ -92,5 +93,6 @@ int runMaruclass(const QStringList &arguments)
     }
     FirstPaintProbe::watch(&window);
     window.show();
+    typeAtStartForTests(window);
     return QApplication::exec();
 }

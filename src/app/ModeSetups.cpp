@@ -75,6 +75,9 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
     }
     editor->show();
     editor->ShowAnswer();
+    // Work that a crash kept from the server comes back when the pupil wants it.
+    if (editor->offerDraft())
+        txtTitle->setText(editor->FTitle);
     StyleCaptionPanel(QString());
     editor->refreshCount();
     if (!loadError.isNull())
@@ -108,7 +111,11 @@ void TfrmMain::SetupCorrectionMode(const QStringList &fields)
     loadTeacherData(*teacher, /*answerErrorsPassOver=*/true);
     if (!teacher->FEditable)
         teacher->MakeReadOnly();
+    // A kept draft goes in as if it had been downloaded, when the teacher wants it.
+    const bool draftRestored = teacher->offerDraft();
     teacher->BuildPages();
+    if (draftRestored)
+        teacher->draftRestored();
     StyleCaptionPanel(QString());
     teacher->pGridTopLeftChanged();
 }

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
+#include "platform/FormControls.h"
 #include "platform/Guard.h"
 #include "platform/MaruError.h"
 #include "net/ServerConfig.h"
@@ -33,15 +34,6 @@ constexpr int kMenuHeight = 26;
 constexpr int kEdgeGrip = 4; // the top rows of the title picture resize instead of moving
 constexpr int kMinHeight = kTopHeight + kMenuHeight + kBottomHeight + 20;
 
-QLabel *picture(QWidget *parent, const char *name, const QString &resource, bool stretched)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(QPixmap(resource));
-    label->setScaledContents(stretched);
-    return label;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
@@ -51,13 +43,13 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
     setWindowTitle(QStringLiteral("새벽뜰"));
     setMouseTracking(true);
 
-    imgTop = picture(this, "imgTop", QStringLiteral(":/assets/frame/top.svg"), true);
-    imgLeft = picture(this, "imgLeft", QStringLiteral(":/assets/frame/left.svg"), true);
-    imgRight = picture(this, "imgRight", QStringLiteral(":/assets/frame/right.svg"), true);
-    imgBottom = picture(this, "imgBottom", QStringLiteral(":/assets/frame/bottom.svg"), true);
-    Image1 = picture(this, "Image1", QStringLiteral(":/assets/frame/logo.svg"), false);
-    Image2 = picture(this, "Image2", QStringLiteral(":/assets/frame/minimize.svg"), false);
-    Image3 = picture(this, "Image3", QStringLiteral(":/assets/frame/close.svg"), false);
+    imgTop = makePicture(this, "imgTop", QStringLiteral(":/assets/frame/top.svg"), true);
+    imgLeft = makePicture(this, "imgLeft", QStringLiteral(":/assets/frame/left.svg"), true);
+    imgRight = makePicture(this, "imgRight", QStringLiteral(":/assets/frame/right.svg"), true);
+    imgBottom = makePicture(this, "imgBottom", QStringLiteral(":/assets/frame/bottom.svg"), true);
+    Image1 = makePicture(this, "Image1", QStringLiteral(":/assets/frame/logo.svg"), false);
+    Image2 = makePicture(this, "Image2", QStringLiteral(":/assets/frame/minimize.svg"), false);
+    Image3 = makePicture(this, "Image3", QStringLiteral(":/assets/frame/close.svg"), false);
     Image2->setCursor(Qt::PointingHandCursor);
     Image3->setCursor(Qt::PointingHandCursor);
     Image2->setToolTip(QStringLiteral("최소화"));
@@ -86,7 +78,7 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
     QPalette cream = pnlMenu->palette();
     cream.setColor(QPalette::Window, fromColorValue(13233919));
     pnlMenu->setPalette(cream);
-    Image4 = picture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.svg"), false);
+    Image4 = makePicture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.svg"), false);
     Image4->move(8, 5);
     Image4->adjustSize();
     txtTitle = new QLineEdit(pnlMenu);

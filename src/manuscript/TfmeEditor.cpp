@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
+#include "platform/FormControls.h"
 #include "records/FieldLists.h"
 #include "platform/Guard.h"
 #include "platform/MaruError.h"
@@ -25,40 +26,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace {
 
-QFrame *panel(QWidget *parent, const char *name, const QColor &colour)
-{
-    auto *p = new QFrame(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setFrameShape(QFrame::NoFrame);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, colour);
-    p->setPalette(pal);
-    return p;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &colour)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-    l->adjustSize();
-    return l;
-}
-
 ClickableImage *button(QWidget *parent, const char *name, int tag, const char *picture, QPoint at)
 {
-    auto *b = new ClickableImage(parent, tag);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setPicture(QStringLiteral(":/assets/editor/") + QString::fromLatin1(picture));
+    ClickableImage *b = makeButton(parent, name, tag, QStringLiteral(":/assets/editor/") + QString::fromLatin1(picture));
     b->move(at);
     return b;
 }
@@ -114,8 +90,8 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     setFont(gulimCheFont(12));
 
     // Tool strip.
-    Panel2 = panel(this, "Panel2", Qt::white);
-    Panel3 = panel(Panel2, "Panel3", kStripColour);
+    Panel2 = makePanel(this, "Panel2", Qt::white);
+    Panel3 = makePanel(Panel2, "Panel3", kStripColour);
     btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.svg", {16, 8});
     btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.svg", {88, 8});
     btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.svg", {150, 8});
@@ -126,19 +102,19 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     Image2->move(244, 16);
     Image2->adjustSize();
     const QFont infoFont = gulimCheFont(13, true);
-    lblTime = label(Panel3, "lblTime", QStringLiteral("0"), infoFont, kClockColour);
+    lblTime = makeLabel(Panel3, "lblTime", QStringLiteral("0"), infoFont, kClockColour);
     lblTime->move(264, 16);
-    lblCount = label(Panel3, "lblCount", QStringLiteral("0"), infoFont, kClockColour);
+    lblCount = makeLabel(Panel3, "lblCount", QStringLiteral("0"), infoFont, kClockColour);
     lblCount->move(356, 16);
-    Label5 = label(Panel3, "Label5", QStringLiteral("[주의]"), gulimCheFont(13), Qt::red);
+    Label5 = makeLabel(Panel3, "Label5", QStringLiteral("[주의]"), gulimCheFont(13), Qt::red);
     Label5->move(16, 36);
-    Label6 = label(Panel3, "Label6",
+    Label6 = makeLabel(Panel3, "Label6",
                    QStringLiteral("감상문의 분량이 제시한 규정(1,500자 +- 150자)을 충족하지 못할 경우 감점(20점)합니다."),
                    gulimCheFont(13), Qt::black);
     Label6->move(60, 36);
 
     // The manuscript sheet.
-    pnlGrid = panel(this, "pnlGrid", Qt::white);
+    pnlGrid = makePanel(this, "pnlGrid", Qt::white);
     grid = new ManuscriptGridView(this);
     grid->setGrid(&m_cells);
     edt = new TMarEdit(grid->viewport());
@@ -148,23 +124,23 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     edt->installEventFilter(this);
 
     // The blank sheet, framed by white labels.
-    Panel7 = panel(this, "Panel7", Qt::white);
+    Panel7 = makePanel(this, "Panel7", Qt::white);
     mem = new StorableTextEdit(Panel7);
     mem->setObjectName(QStringLiteral("mem"));
     mem->setFont(gulimCheFont(13));
     mem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mem->installEventFilter(this);
-    Label1 = label(Panel7, "Label1", QString(), font(), Qt::white);
-    Label2 = label(Panel7, "Label2", QString(), font(), Qt::white);
-    Label3 = label(Panel7, "Label3", QString(), font(), Qt::white);
-    Label4 = label(Panel7, "Label4", QString(), font(), Qt::white);
+    Label1 = makeLabel(Panel7, "Label1", QString(), font(), Qt::white);
+    Label2 = makeLabel(Panel7, "Label2", QString(), font(), Qt::white);
+    Label3 = makeLabel(Panel7, "Label3", QString(), font(), Qt::white);
+    Label4 = makeLabel(Panel7, "Label4", QString(), font(), Qt::white);
 
-    lblScan = label(this, "lblScan", QStringLiteral("스캔한 답안입니다. [출력] 버튼을 누르면 볼 수 있습니다."), gulimCheFont(13),
+    lblScan = makeLabel(this, "lblScan", QStringLiteral("스캔한 답안입니다. [출력] 버튼을 누르면 볼 수 있습니다."), gulimCheFont(13),
                     kClockColour);
     lblScan->setAlignment(Qt::AlignCenter);
 
     // Button bar.
-    Panel1 = panel(this, "Panel1", kButtonBarColour);
+    Panel1 = makePanel(this, "Panel1", kButtonBarColour);
     Image5 = button(Panel1, "Image5", TagPrint, "btn_print.svg", {208, 7});
     btnSave = button(Panel1, "btnSave", TagSave, "btn_save.svg", {256, 7});
     btnCancel = button(Panel1, "btnCancel", TagCancel, "btn_cancel.svg", {326, 7});
@@ -202,6 +178,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     Panel7->hide();
     lblScan->hide();
+    setUpDrafts();
     layoutControls();
 }
 
@@ -365,6 +342,31 @@ void TfmeEditor::refreshCount()
     lblCount->adjustSize();
 }
 
+// Kinds 1 and 2: cdEditor becomes the one record of the sheet on screen. Kind 3 sends the
+// loaded pages as they are.
+void TfmeEditor::fillSheetRecord()
+{
+    if (m_inx != 1 && m_inx != 2)
+        return;
+    cdEditor.emptyDataSet();
+    if (m_inx == 1)
+        AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
+    else
+        AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
+}
+
+QByteArray TfmeEditor::sheetPacket()
+{
+    const bool ownSheet = m_inx == 1 || m_inx == 2;
+    const auto emptyAgain = qScopeGuard([&] {
+        if (ownSheet)
+            cdEditor.emptyDataSet();
+    });
+    fillSheetRecord();
+    cdEditor.mergeChangeLog();
+    return DataPacket::write(cdEditor);
+}
+
 bool TfmeEditor::SaveAnswer()
 {
     const bool ownSheet = m_inx == 1 || m_inx == 2;
@@ -373,22 +375,19 @@ bool TfmeEditor::SaveAnswer()
         edt->finishComposition();
     bool accepted = false;
     try {
-        if (ownSheet) {
-            cdEditor.emptyDataSet();
-            if (m_inx == 1)
-                AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
-            else
-                AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
-        }
+        fillSheetRecord();
         cdEditor.mergeChangeLog();
         const QByteArray packet = DataPacket::write(cdEditor);
+        keepDraft(packet);
 
         const QString text = PostForm(Forms::answerSave(
             {FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
         const ReplyText reply = ReplyText::parse(text);
         accepted = reply.accepted();
-        if (accepted)
+        if (accepted) {
             cdTemp.copyFrom(cdEditor);
+            dropDraft();
+        }
         FLectureKey = reply.nextLectureKey(FLectureKey);
         m_lastReply = text;
     } catch (...) {
@@ -503,6 +502,7 @@ void TfmeEditor::contentEdited()
         return;
     // What the pupil changed is unsaved at once: a close straight after it still asks.
     FModified = true;
+    scheduleDraft();
     refreshCount();
     if (!Timer->isActive()) {
         FStartTime = QDateTime::currentDateTime();

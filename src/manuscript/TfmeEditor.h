@@ -5,6 +5,7 @@
 #include "platform/RecordSet.h"
 #include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
+#include "records/Drafts.h"
 #include "records/LaunchFile.h"
 
 #include <QDateTime>
@@ -107,6 +108,22 @@ public:
     // Shows the prepared answer report; the preview window unless replaced (tests).
     std::function<void(AnswerReport &)> showReport;
 
+    // --- drafts that survive a crash (EditorDrafts.cpp) ----------------------------------
+    // A change is kept in the pupil's draft file kDraftDelayMs after the last change, and at
+    // once before every save; a save the server accepts removes it. Read-only sheets keep none.
+    static constexpr int kDraftDelayMs = 3000;
+    QTimer *draftTimer;
+    DraftIdentity draftIdentity() const;
+    // The answer packet of the sheet on screen, built as SaveAnswer builds it.
+    QByteArray sheetPacket();
+    // Writes the draft now (what the timer does). A failure is told once, never raised.
+    void writeDraft();
+    // After the answer is laid out at start: a kept draft that differs from it is offered
+    // ("저장하지 않은 답안이 있습니다. 불러오시겠습니까?"); Yes lays it out, marked modified,
+    // No moves it aside. One equal to the answer is removed; a damaged one is reported and
+    // moved aside. Returns whether the draft was laid out.
+    bool offerDraft();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -118,6 +135,11 @@ private:
     void edtGridEdited();
     void contentEdited();
     void placeEditor();
+    void setUpDrafts();
+    void scheduleDraft();
+    void keepDraft(const QByteArray &packet);
+    void dropDraft();
+    void fillSheetRecord();
 
     ManuscriptGrid m_cells;
     ManuscriptGrid m_unchangedCells; // the cells as last laid out or edited
@@ -125,4 +147,5 @@ private:
     int m_inx = 0;
     bool m_laying = false;
     bool m_selecting = false;
+    bool m_draftFailed = false;
 };

@@ -7,6 +7,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -15,7 +17,17 @@ ReportPreview::ReportPreview(const Report::BandReport &report, QWidget *parent)
 {
     m_pages = report.prepare();
     setWindowTitle(report.title().isEmpty() ? QStringLiteral("미리 보기") : report.title());
-    resize(900, 1000);
+    // As large as a page wants, but never larger than the screen (school PCs are often 768
+    // pixels high), and centred on it.
+    QSize size(900, 1000);
+    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(room.size() * 0.92);
+        resize(size);
+        move(room.center() - rect().center());
+    } else {
+        resize(size);
+    }
 
     m_printer = new QPrinter(QPrinter::HighResolution);
     m_printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

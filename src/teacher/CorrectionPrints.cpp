@@ -8,6 +8,7 @@
 #include "teacher/ScoreSheet.h"
 
 #include <QBuffer>
+#include <QMarginsF>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr qreal kMargin = 36;
 constexpr qreal kLeft = kMargin;
 constexpr qreal kScoreRowHeight = 20;
 constexpr qreal kPointColumn = 96;
+// Blank between a framed column and its text.
+constexpr QMarginsF kInside(3, 3, 3, 3);
 
 QFont gulimChe(int pixels)
 {
@@ -102,16 +105,26 @@ void CorrectionPrints::buildAnswerReport()
     for (int n = 1; n <= 21; ++n)
         grid.texts.append(box(QStringLiteral("L%1").arg(n), QRectF(kLeft + 26 * (n - 1), 0, 26, 24),
                               QStringLiteral("[L%1]").arg(n), font, Qt::AlignCenter, true));
-    grid.texts.append(box(QStringLiteral("LC1"), QRectF(kLeft + 548, 0, 156, 24), QStringLiteral("[LC]"), font,
+    grid.texts.append(box(QStringLiteral("LC1"), QRectF(kLeft + 21 * 26, 0, 156, 24), QStringLiteral("[LC]"), font,
                           Qt::AlignLeft | Qt::AlignVCenter, true));
 
     // A text line of a blank page.
+    // A line as the pupil broke it is often a whole paragraph: the band grows to hold it.
     Report::Band &text = Report.addBand(QStringLiteral("MasterData2"), Report::BandKind::MasterData, 20);
     text.data = &m_source;
-    text.texts.append(box(QStringLiteral("LText"), QRectF(kLeft, 0, 548, 20), QStringLiteral("[LText]"), font,
-                          Qt::AlignLeft | Qt::AlignVCenter, true));
-    text.texts.append(box(QStringLiteral("LC2"), QRectF(kLeft + 548, 0, 156, 20), QStringLiteral("[LC]"), font,
-                          Qt::AlignLeft | Qt::AlignVCenter, true));
+    text.stretch = true;
+    Report::TextBox lineFrame = box(QStringLiteral("LTextFrame"), QRectF(kLeft, 0, 548, 20), QString(), font,
+                                    Qt::AlignLeft, true);
+    lineFrame.wordWrap = true; // grows with its text
+    text.texts.append(lineFrame);
+    Report::TextBox line = box(QStringLiteral("LText"), QRectF(kLeft + 3, 0, 548 - 6, 20), QStringLiteral("[LText]"),
+                               font, Qt::AlignLeft | Qt::AlignVCenter, false);
+    line.wordWrap = true;
+    text.texts.append(line);
+    Report::TextBox comment = box(QStringLiteral("LC2"), QRectF(kLeft + 548, 0, 156, 20), QStringLiteral("[LC]"), font,
+                                  Qt::AlignLeft | Qt::AlignVCenter, true);
+    comment.wordWrap = true; // grows with the line beside it
+    text.texts.append(comment);
 
     // A scanned page with an empty column beside it.
     Report::Band &scan = Report.addBand(QStringLiteral("MasterData3"), Report::BandKind::MasterData, 744);
@@ -152,8 +165,11 @@ void CorrectionPrints::buildCorrectionReport()
     picture.keepAspect = true;
     picture.frame = Report::Frame::all(Qt::black, 1);
     pages.pictures.append(picture);
-    Report::TextBox comment = box(QStringLiteral("LText"), QRectF(kLeft + 464, 0, 220, 792), QStringLiteral("[LText]"),
-                                  gulimChe(12), Qt::AlignLeft | Qt::AlignTop, true);
+    // The comment column is framed; its text keeps a little blank inside the frame.
+    pages.texts.append(box(QStringLiteral("LTextFrame"), QRectF(kLeft + 464, 0, 220, 792), QString(), gulimChe(12),
+                           Qt::AlignLeft, true));
+    Report::TextBox comment = box(QStringLiteral("LText"), QRectF(kLeft + 464, 0, 220, 792).marginsRemoved(kInside),
+                                  QStringLiteral("[LText]"), gulimChe(12), Qt::AlignLeft | Qt::AlignTop, false);
     comment.wordWrap = true;
     pages.texts.append(comment);
 
@@ -255,9 +271,12 @@ void CorrectionPrints::showImagePages(bool imagePages)
     Report::Band *pages = Report2.band(QStringLiteral("MasterData1"));
     pages->height = imagePages ? 980 : 796;
     pages->pictures[0].rect = imagePages ? QRectF(kLeft, 0, 680, 972) : QRectF(kLeft, 0, 464, 792);
-    pages->texts[0].rect = imagePages ? QRectF() : QRectF(kLeft + 464, 0, 220, 792);
-    pages->texts[0].text = imagePages ? QString() : QStringLiteral("[LText]");
+    // The comment column: its frame and its text.
+    const QRectF column = imagePages ? QRectF() : QRectF(kLeft + 464, 0, 220, 792);
+    pages->texts[0].rect = column;
     pages->texts[0].frame = imagePages ? Report::Frame() : Report::Frame::all(Qt::black, 1);
+    pages->texts[1].rect = column.isNull() ? column : column.marginsRemoved(kInside);
+    pages->texts[1].text = imagePages ? QString() : QStringLiteral("[LText]");
 }
 
 QString CorrectionPrints::ReportGetValue(const QString &) const

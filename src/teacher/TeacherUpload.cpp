@@ -30,58 +30,74 @@ QString memoOf(const QPlainTextEdit *memo)
 
 } // namespace
 
-QImage TfmeTeacher::MakeThumbnail()
+QImage TfmeTeacher::ThumbnailPicture()
 {
     QImage base;
     if (FMode == 1) {
-        base = QImage(Board->BoardImage.size(), QImage::Format_RGB32);
+        // The board as it stands, marks included, as wide and high as the board.
+        base = QImage(Board->size(), QImage::Format_RGB32);
         base.fill(Qt::white);
         Board->DrawToBitmap(base);
     } else {
+        // Pages of image pages: the picture of the page shown.
         base = Image->pixmap().toImage();
     }
     QImage comment;
     TfrmTemp::instance().RenderTextBlock(memoOf(Memo2), comment);
-    QImage picture = Thumbnail::compose(base, comment, Memo2->width());
+    return Thumbnail::compose(base, comment, Memo2->width());
+}
+
+QImage TfmeTeacher::MakeThumbnail()
+{
+    QImage picture = ThumbnailPicture();
     Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
     return picture;
 }
 
 void TfmeTeacher::UploadCorrection(const QString &submit)
 {
+    // A workspace that shows no answer (none was given, or it could not be opened) has
+    // nothing to send: an empty correction must never replace the stored one.
+    if (FMode == 0)
+        throw MaruError(QStringLiteral("답안지가 없어 첨삭을 저장할 수 없습니다."));
     const bool boardMode = FMode == 1;
-    // The working set is never touched by an upload; the upload set goes in every case.
+    // The upload set goes in every case, also when the post failed; the working set is only
+    // read, so the teacher can go on and save again. Pages of image pages are sent as they came
+    // and stay.
     const auto emptyUploadSet = qScopeGuard([&] {
         if (boardMode)
             cdTeacher.emptyDataSet();
     });
     if (boardMode) {
+        // The page left is stored first; the thumbnail shows page 1.
         StorePage();
         if (cmbList->count() > 0) {
             cmbList->setCurrentIndex(0);
             cmbListChange();
         }
     }
-    const QImage thumbnail = MakeThumbnail();
+    QImage thumbnail = ThumbnailPicture();
     if (boardMode)
         CorrectionRecords::buildUploadSet(cdTemp, cdTeacher, memoOf(Memo1), m_scores.values());
+    Thumbnail::drawWatermark(thumbnail, Thumbnail::watermarkText());
     const QByteArray jpeg = Thumbnail::encode(thumbnail);
     cdTeacher.mergeChangeLog();
     const QByteArray packet = DataPacket::write(cdTeacher);
 
     FReportPoint = ComboBox1->currentText();
+    keepDraft(packet);
     const MultipartForm form = Forms::correctionSave(
         {FTeacherNo, FPassword, FLectureKey, FStudentNo, packet, jpeg, FReportPoint, submit});
-    const QString text = PostForm(form);
-
-    const ReplyText reply = ReplyText::parse(text);
-    const QString message = reply.shownMessage();
+    const ReplyText reply = ReplyText::parse(PostForm(form));
     if (!reply.accepted()) {
-        // Not stored: the correction stays marked as changed, so closing still asks.
-        throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.")
-                        + (message.trimmed().isEmpty() ? QString() : QStringLiteral("\n") + message));
+        // Not stored: the correction stays marked as changed, so closing still asks, and the
+        // teacher reads why in the error box.
+        const QString why = reply.message.trimmed();
+        throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
-    ShowNotice(message);
+    dropDraft();
+    // The message up to the first 0x03; a reply without one shows an empty notice.
+    ShowNotice(reply.shownMessage());
     markSaved();
 }
 

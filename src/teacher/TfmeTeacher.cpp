@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
+#include "platform/FormControls.h"
 #include "platform/Guard.h"
 #include "platform/Jpeg.h"
 #include "platform/MaruError.h"
@@ -46,40 +47,12 @@ constexpr int kTopHeight = 48;
 constexpr int kLeftWidth = 81;
 constexpr int kPagingHeight = 25;
 constexpr int kRightWidth = 222;
+constexpr int kCommentWidth = 220; // Memo2; the thumbnail is widened by this + 6
 constexpr int kBottomPanelHeight = 130;
 constexpr int kBottomBarHeight = 32;
 constexpr int kTabHeight = 20;
 constexpr int kPointWidth = 168;
 constexpr int kPageCommentLines = 55;
-
-QFrame *panel(QWidget *parent, const char *name, const QColor &colour)
-{
-    auto *p = new QFrame(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setFrameShape(QFrame::NoFrame);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, colour);
-    p->setPalette(pal);
-    return p;
-}
-
-ClickableImage *button(QWidget *parent, const char *name, int tag, const QString &picture)
-{
-    auto *b = new ClickableImage(parent, tag);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setPicture(picture);
-    return b;
-}
-
-QLabel *picture(QWidget *parent, const char *name, const QString &resource)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setPixmap(QPixmap(resource));
-    l->adjustSize();
-    return l;
-}
 
 QString teacherAsset(const char *name)
 {
@@ -162,13 +135,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     WidgetDialogs::setMarkTextDialog(&TfrmText::Execute);
 
     // Top bar.
-    pnlTop = panel(this, "pnlTop", fromColorValue(kTopBarColour));
-    btn1 = button(pnlTop, "btn1", TagBoard, teacherAsset("btn_board.svg"));
+    pnlTop = makePanel(this, "pnlTop", fromColorValue(kTopBarColour));
+    btn1 = makeButton(pnlTop, "btn1", TagBoard, teacherAsset("btn_board.svg"));
     btn1->move(16, 6);
-    btn2 = button(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.svg"));
+    btn2 = makeButton(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.svg"));
     btn2->move(100, 6);
     btn2->hide();
-    btnAG = button(pnlTop, "btnAG", TagDiscussion, QStringLiteral(":/assets/editor/btn_discussion.svg"));
+    btnAG = makeButton(pnlTop, "btnAG", TagDiscussion, QStringLiteral(":/assets/editor/btn_discussion.svg"));
     btnAG->move(100, 6);
     btnAG->hide();
     Label13 = new QLabel(QStringLiteral("[주의]"), pnlTop);
@@ -189,13 +162,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Label14->hide();
 
     // Tool palette.
-    pnlLeft = panel(this, "pnlLeft", Qt::white);
-    auto *paletteBack = picture(pnlLeft, "imgPalette", teacherAsset("palette_bg.svg"));
+    pnlLeft = makePanel(this, "pnlLeft", Qt::white);
+    auto *paletteBack = makePicture(pnlLeft, "imgPalette", teacherAsset("palette_bg.svg"));
     paletteBack->move(0, 0);
     buildPalette();
 
     // Paging.
-    Panel2 = panel(this, "Panel2", Qt::white);
+    Panel2 = makePanel(this, "Panel2", Qt::white);
     cmbList = new QComboBox(Panel2);
     cmbList->setObjectName(QStringLiteral("cmbList"));
     cmbList->setEditable(false);
@@ -203,10 +176,10 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Label5 = new QLabel(Panel2);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->move(124, 5);
-    Image3 = button(Panel2, "Image3", 1, teacherAsset("btn_add.svg"));
+    Image3 = makeButton(Panel2, "Image3", 1, teacherAsset("btn_add.svg"));
     Image3->move(124, 2);
     Image3->hide();
-    Image4 = button(Panel2, "Image4", 2, teacherAsset("btn_delete.svg"));
+    Image4 = makeButton(Panel2, "Image4", 2, teacherAsset("btn_delete.svg"));
     Image4->move(172, 2);
     Image4->hide();
 
@@ -229,8 +202,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Image->installEventFilter(this);
 
     // Comment of the page shown.
-    pnlRight = panel(this, "pnlRight", Qt::white);
-    commentHeader = picture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.svg"));
+    pnlRight = makePanel(this, "pnlRight", Qt::white);
+    commentHeader = makePicture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.svg"));
     Memo2 = new StorableTextEdit(pnlRight);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setFont(gulimCheFont(12));
@@ -238,15 +211,15 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Memo2->installEventFilter(this);
 
     // Overall comment and scores.
-    Panel3 = panel(this, "Panel3", Qt::white);
-    Image8 = button(Panel3, "Image8", 0, teacherAsset("tab_overall_on.svg"));
-    Image6 = button(Panel3, "Image6", 0, teacherAsset("tab_score_off.svg"));
+    Panel3 = makePanel(this, "Panel3", Qt::white);
+    Image8 = makeButton(Panel3, "Image8", 0, teacherAsset("tab_overall_on.svg"));
+    Image6 = makeButton(Panel3, "Image6", 0, teacherAsset("tab_score_off.svg"));
     Image6->hide();
     tabRule = new QFrame(Panel3);
     tabRule->setObjectName(QStringLiteral("tabRule"));
     tabRule->setFrameShape(QFrame::HLine);
     tabRule->setStyleSheet(QStringLiteral("color: #601540;"));
-    Panel4 = panel(Panel3, "Panel4", Qt::white);
+    Panel4 = makePanel(Panel3, "Panel4", Qt::white);
     Memo1 = new StorableTextEdit(Panel4);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(gulimCheFont(13));
@@ -257,7 +230,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     CheckBox1 = new QCheckBox(Panel4);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->hide();
-    pointHeader = picture(Panel3, "imgPointHeader", teacherAsset("header_point.svg"));
+    pointHeader = makePicture(Panel3, "imgPointHeader", teacherAsset("header_point.svg"));
     ComboBox1 = new QComboBox(Panel3);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
@@ -268,11 +241,11 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     ComboBox1->setEnabled(false);
 
     // Save and print.
-    pnlBottom = panel(this, "pnlBottom", fromColorValue(15724527));
-    btnSave = button(pnlBottom, "btnSave", TagSave, QStringLiteral(":/assets/editor/btn_save.svg"));
-    Image7 = button(pnlBottom, "Image7", TagPrintAnswer, teacherAsset("btn_print_answer.svg"));
-    Image2 = button(pnlBottom, "Image2", TagPrintCorrection, teacherAsset("btn_print_correction.svg"));
-    btnCancel = button(pnlBottom, "btnCancel", TagPrintCorrection, QStringLiteral(":/assets/editor/btn_cancel.svg"));
+    pnlBottom = makePanel(this, "pnlBottom", fromColorValue(15724527));
+    btnSave = makeButton(pnlBottom, "btnSave", TagSave, QStringLiteral(":/assets/editor/btn_save.svg"));
+    Image7 = makeButton(pnlBottom, "Image7", TagPrintAnswer, teacherAsset("btn_print_answer.svg"));
+    Image2 = makeButton(pnlBottom, "Image2", TagPrintCorrection, teacherAsset("btn_print_correction.svg"));
+    btnCancel = makeButton(pnlBottom, "btnCancel", TagPrintCorrection, QStringLiteral(":/assets/editor/btn_cancel.svg"));
     btnCancel->hide();
 
     // The hidden memo the correction print wraps the overall comment with.
@@ -325,6 +298,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
         });
     });
 
+    setUpDrafts();
     layoutControls();
 }
 
@@ -379,7 +353,7 @@ void TfmeTeacher::layoutControls()
     Q_UNUSED(board);
 
     commentHeader->move(0, 0);
-    Memo2->setGeometry(0, commentHeader->height(), kRightWidth, qMax(0, middle - commentHeader->height()));
+    Memo2->setGeometry(1, commentHeader->height(), kCommentWidth, qMax(0, middle - commentHeader->height()));
 
     // Bottom panel: tabs over the comment or the sheet on the left, the point box on the right.
     const int contentWidth = w - kPointWidth;
@@ -738,6 +712,7 @@ void TfmeTeacher::contentChanged()
         return;
     m_contentChanged = true;
     FModified = true;
+    scheduleDraft();
 }
 
 void TfmeTeacher::marksChanged(const QString &what)
@@ -746,6 +721,7 @@ void TfmeTeacher::marksChanged(const QString &what)
         return;
     m_history.changed(FShownPage, marksOnBoard(), what);
     FModified = true;
+    scheduleDraft();
 }
 
 void TfmeTeacher::applyHistory(int page, const QList<MarkRecord> &marks)
@@ -761,6 +737,7 @@ void TfmeTeacher::UndoMarks()
     m_history.undo(FShownPage);
     // Back at the saved state nothing is left to save; any other step leaves something.
     FModified = m_contentChanged || !m_history.isClean();
+    scheduleDraft();
 }
 
 void TfmeTeacher::RedoMarks()
@@ -769,6 +746,7 @@ void TfmeTeacher::RedoMarks()
         return;
     m_history.redo(FShownPage);
     FModified = m_contentChanged || !m_history.isClean();
+    scheduleDraft();
 }
 
 void TfmeTeacher::markSaved()

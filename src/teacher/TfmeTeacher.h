@@ -4,6 +4,7 @@
 #include "platform/RecordSet.h"
 #include "manuscript/StorableTextEdit.h"
 #include "platform/WorkspaceFrame.h"
+#include "records/Drafts.h"
 #include "records/LaunchFile.h"
 #include "teacher/CorrectionPrints.h"
 #include "teacher/CorrectionRecords.h"
@@ -25,6 +26,7 @@ class QLabel;
 class QPlainTextEdit;
 
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class TBoardItem;
 class TMarBoard;
@@ -87,7 +89,9 @@ public:
     // The print data of the two prints.
     void FillAnswerPrint();
     void FillCorrectionPrint();
-    // The thumbnail of the page on the board and the page comment, watermarked.
+    // The thumbnail: the board (marks included) or, with pages of image pages, the picture
+    // shown, with the page comment's picture beside it; MakeThumbnail adds the watermark.
+    QImage ThumbnailPicture();
     QImage MakeThumbnail();
     // Undo and redo of the marks of the page shown (Ctrl+Z, Ctrl+Y / Ctrl+Shift+Z on the board).
     void UndoMarks();
@@ -108,8 +112,9 @@ public:
 
     // --- WorkspaceFrame -------------------------------------------------------------------
     bool isModified() const override { return FModified; }
-    // A locked workspace has no save button, so closing never saves it.
-    bool canSave() const override { return !FViewOnly && !FReadOnly; }
+    // A locked workspace has no save button, and one without pages has nothing to save, so
+    // closing never saves them.
+    bool canSave() const override { return !FViewOnly && !FReadOnly && FMode != 0; }
     void saveFromClose() override { btnClick(TagSave); }
 
     // The page list's entries and the page comment memo's line count, as a memo counts them.
@@ -168,6 +173,23 @@ public:
     // Where the prints go; the preview window when unset (tests look at the report instead).
     std::function<void(const Report::BandReport &)> showReport;
 
+    // --- drafts that survive a crash (TeacherDrafts.cpp) ---------------------------------
+    // A change is kept in the teacher's draft file kDraftDelayMs after the last change, and at
+    // once before every upload: the upload set as the save builds it and the point box. An
+    // upload the server accepts removes it. Locked workspaces keep none.
+    static constexpr int kDraftDelayMs = 3000;
+    QTimer *draftTimer;
+    DraftIdentity draftIdentity() const;
+    // Writes the draft now (what the timer does). A failure is told once, never raised.
+    void writeDraft();
+    // Before BuildPages: a kept draft that differs from the downloaded correction is offered
+    // ("저장하지 않은 첨삭이 있습니다. 불러오시겠습니까?"); Yes puts it into cdTeacher as if
+    // downloaded, No moves it aside. One equal to the download is removed; a damaged one is
+    // reported and moved aside. Returns whether the draft went in; then draftRestored() after
+    // BuildPages gives back its point box and marks the correction modified.
+    bool offerDraft();
+    void draftRestored();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -181,7 +203,7 @@ private:
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
-    void setModified() { if (!FReadOnly) FModified = true; }
+    void setModified() { if (!FReadOnly) { FModified = true; scheduleDraft(); } }
     // A comment or a score changed (not a mark: those are in the history).
     void contentChanged();
     // The marks on the board changed: one step of the page's history.
@@ -189,10 +211,16 @@ private:
     QList<MarkRecord> marksOnBoard() const;
     void showMarks(const QList<MarkRecord> &marks);
     void applyHistory(int page, const QList<MarkRecord> &marks);
+    void setUpDrafts();
+    void scheduleDraft();
+    void keepDraft(const QByteArray &packet);
+    void dropDraft();
 
     ScoreSheet m_scores;
     MarkHistory m_history;
     bool m_contentChanged = false; // comments or scores changed since the last save
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
+    QString m_draftPoint;   // the point box of a draft taken in at start
+    bool m_draftFailed = false;
 };

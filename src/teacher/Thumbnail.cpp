@@ -29,13 +29,20 @@ QString watermarkText()
     return ServerConfig::defaultBaseUrl();
 }
 
-void drawWatermark(QImage &picture, const QString &text)
+QFont watermarkFont()
 {
-    QPainter p(&picture);
+    // 24 pt on the 96-dpi screen the thumbnail is made for: 32 pixels. Where Arial is not
+    // installed its metric twin stands in (registerKoreanFonts).
     QFont font = makeFont(QStringLiteral("Arial"), pointsToPixels(24), true);
     font.setItalic(true);
     font.setStyleHint(QFont::SansSerif);
-    p.setFont(font);
+    return font;
+}
+
+void drawWatermark(QImage &picture, const QString &text)
+{
+    QPainter p(&picture);
+    p.setFont(watermarkFont());
     p.setPen(fromColorValue(255));
     p.setBackgroundMode(Qt::TransparentMode);
     p.drawText(picture.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);

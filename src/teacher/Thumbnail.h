@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -21,6 +22,7 @@ QImage compose(const QImage &board, const QImage &comment, int commentColumnWidt
 // line, centred both ways over the whole picture, in Arial 24 pt bold italic, red, on a
 // transparent background.
 QString watermarkText();
+QFont watermarkFont();
 void drawWatermark(QImage &picture, const QString &text);
 
 // Baseline JPEG at quality 90, 24-bit colour, full size.

@@ -22,4 +22,30 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+JpegHeader readJpegHeader(const QByteArray &jpeg)
+{
+    JpegHeader h;
+    auto byte = [&](qsizetype at) { return at < jpeg.size() ? int(uchar(jpeg[at])) : 0; };
+    auto be16 = [&](qsizetype at) { return (byte(at) << 8) | byte(at + 1); };
+    if (be16(0) != 0xFFD8)
+        return h;
+    for (qsizetype pos = 2; pos + 4 <= jpeg.size() && byte(pos) == 0xFF;) {
+        const int marker = byte(pos + 1);
+        if (marker == 0xDA)
+            break;
+        const qsizetype data = pos + 4;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            h.frames << marker;
+            h.precision = byte(data);
+            h.size = QSize(be16(data + 3), be16(data + 1));
+            h.components = byte(data + 5);
+        } else if (marker == 0xDB && h.luminance.isEmpty() && byte(data) == 0) {
+            for (int i = 1; i <= 64; ++i)
+                h.luminance << byte(data + i);
+        }
+        pos += 2 + be16(pos + 2);
+    }
+    return h;
+}
+
 } // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,5 +19,15 @@ namespace testsupport {
 // Writes bytes to a file, creating folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+
+// What the headers of a JPEG file say, read marker by marker up to the first scan.
+struct JpegHeader {
+    QList<int> frames;       // the start-of-frame markers: 0xC0 baseline, 0xC2 progressive …
+    int precision = 0;       // bits per sample
+    int components = 0;
+    QSize size;
+    QList<int> luminance;    // the first quantisation table (64 values, zigzag order)
+};
+JpegHeader readJpegHeader(const QByteArray &jpeg);
 
 } // namespace testsupport

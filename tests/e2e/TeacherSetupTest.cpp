@@ -179,6 +179,15 @@ TEST_F(TeacherSetup, NoAnswerUrlAndFailedDownloads)
         ASSERT_NE(teacherOf(w), nullptr);
         EXPECT_TRUE(teacherOf(w)->pageList().isEmpty()) << "no pages were built";
         EXPECT_EQ(w.txtTitle->text(), QStringLiteral("『어린 왕자』를 읽고"));
+        // Nothing to save: the stored correction is never replaced by an empty one.
+        const QByteArray stored = *store.correction(DemoData::kGridPupil);
+        teacherOf(w)->Memo1->setPlainText(QStringLiteral("새 총평"));
+        teacherOf(w)->FModified = true;
+        teacherOf(w)->btnSave->click();
+        EXPECT_EQ(dialogs.errors().size(), 1);
+        EXPECT_EQ(*store.correction(DemoData::kGridPupil), stored);
+        EXPECT_TRUE(w.FormClose());
+        EXPECT_EQ(dialogs.count("ask"), 0);
     }
     // A failed download of the answer or of the correction: the error box, no progress window
     // left, and a workspace that cannot save over the stored correction.

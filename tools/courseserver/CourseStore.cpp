@@ -298,3 +298,13 @@ std::optional<QByteArray> CourseStore::reportPoint(const QByteArray &studentNo) 
 {
     return queryBlob("SELECT report_point FROM corrections WHERE student_no = ?", studentNo);
 }
+
+std::optional<bool> CourseStore::correctionSubmitted(const QByteArray &studentNo) const
+{
+    std::lock_guard lock(m_mutex);
+    Statement s(m_db, "SELECT submitted FROM corrections WHERE student_no = ?");
+    s.bind(1, studentNo);
+    if (!s.step())
+        return std::nullopt;
+    return sqlite3_column_int(s.stmt, 0) != 0;
+}

@@ -64,6 +64,8 @@ public:
     std::optional<QByteArray> correction(const QByteArray &studentNo) const;
     std::optional<QByteArray> thumbnail(const QByteArray &studentNo) const;
     std::optional<QByteArray> reportPoint(const QByteArray &studentNo) const;
+    // Whether the stored correction came as a final submission (submit "Y") or a save ("N").
+    std::optional<bool> correctionSubmitted(const QByteArray &studentNo) const;
 
     // SQLite's own check of the database file: "ok" when it is whole.
     QString integrityCheck() const;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class ClickableImage;
+class QFrame;
+class QLabel;
+class QWidget;
+
+// The plain controls the forms are built of, named as the forms name them.
+
+// A borderless panel filled with a colour.
+QFrame *makePanel(QWidget *parent, const char *name, const QColor &colour);
+// A label in a font and colour, sized to its text.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &colour);
+// A picture from the resources, sized to it, or stretched over whatever size it is given.
+QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, bool stretched = false);
+// A clickable picture with the tag its form's click handler dispatches on.
+ClickableImage *makeButton(QWidget *parent, const char *name, int tag, const QString &resource);

@@ -1,0 +1,177 @@
+#include "records/Drafts.h"
+
+#include "platform/MaruError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr QByteArrayView kMagic = "MARUCLASS-DRAFT 1\n";
+// A draft is an answer (a few kilobytes, scans a few megabytes) or a correction; a file far
+// beyond that is not one of ours.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
+QString kindName(DraftKind kind)
+{
+    return kind == DraftKind::Answer ? QStringLiteral("answer") : QStringLiteral("correction");
+}
+
+QString whatOf(DraftKind kind)
+{
+    return kind == DraftKind::Answer ? QStringLiteral("답안") : QStringLiteral("첨삭");
+}
+
+[[noreturn]] void damaged(const DraftIdentity &expected, const QString &why)
+{
+    throw MaruError(QStringLiteral("저장하지 않은 %1 파일이 손상되어 읽을 수 없습니다. (%2)").arg(whatOf(expected.kind), why));
+}
+
+QByteArray sha1Hex(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+} // namespace
+
+QString DraftIdentity::fileName() const
+{
+    // Each part on a line of its own, so that no two identities give the same text.
+    const QString key = kindName(kind) + u'\n' + studentNo + u'\n' + teacherNo + u'\n' + answerUrl;
+    return QString::fromLatin1(sha1Hex(key.toUtf8())) + QStringLiteral(".draft");
+}
+
+Drafts::Drafts(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString Drafts::defaultFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("drafts"));
+}
+
+QString Drafts::pathOf(const DraftIdentity &identity) const
+{
+    return QDir(m_folder).filePath(identity.fileName());
+}
+
+QByteArray Drafts::encode(const Draft &draft)
+{
+    QJsonObject header;
+    header[QStringLiteral("kind")] = kindName(draft.identity.kind);
+    header[QStringLiteral("student")] = draft.identity.studentNo;
+    header[QStringLiteral("teacher")] = draft.identity.teacherNo;
+    header[QStringLiteral("answerUrl")] = draft.identity.answerUrl;
+    const QDateTime written = draft.written.isValid() ? draft.written : QDateTime::currentDateTimeUtc();
+    header[QStringLiteral("written")] = written.toUTC().toString(Qt::ISODateWithMs);
+    header[QStringLiteral("title")] = draft.title;
+    header[QStringLiteral("reportPoint")] = draft.reportPoint;
+    header[QStringLiteral("packetSize")] = double(draft.packet.size());
+    header[QStringLiteral("packetSha1")] = QString::fromLatin1(sha1Hex(draft.packet));
+
+    QByteArray bytes(kMagic.data(), kMagic.size());
+    bytes += QJsonDocument(header).toJson(QJsonDocument::Compact);
+    bytes += '\n';
+    bytes += draft.packet;
+    return bytes;
+}
+
+Draft Drafts::decode(const QByteArray &bytes, const DraftIdentity &expected)
+{
+    if (!bytes.startsWith(kMagic))
+        damaged(expected, QStringLiteral("이 프로그램의 파일이 아닙니다"));
+    const qsizetype headerEnd = bytes.indexOf('\n', kMagic.size());
+    if (headerEnd < 0)
+        damaged(expected, QStringLiteral("머리글이 잘렸습니다"));
+    QJsonParseError parseError;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(bytes.mid(kMagic.size(), headerEnd - kMagic.size()), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        damaged(expected, QStringLiteral("머리글을 읽을 수 없습니다"));
+    const QJsonObject header = doc.object();
+
+    Draft draft;
+    const QString kind = header.value(QStringLiteral("kind")).toString();
+    if (kind != kindName(DraftKind::Answer) && kind != kindName(DraftKind::Correction))
+        damaged(expected, QStringLiteral("종류를 알 수 없습니다"));
+    draft.identity.kind = kind == kindName(DraftKind::Answer) ? DraftKind::Answer : DraftKind::Correction;
+    draft.identity.studentNo = header.value(QStringLiteral("student")).toString();
+    draft.identity.teacherNo = header.value(QStringLiteral("teacher")).toString();
+    draft.identity.answerUrl = header.value(QStringLiteral("answerUrl")).toString();
+    if (draft.identity != expected)
+        throw MaruError(QStringLiteral("저장하지 않은 %1 파일이 지금 연 %1의 것이 아닙니다.").arg(whatOf(expected.kind)));
+    draft.written = QDateTime::fromString(header.value(QStringLiteral("written")).toString(), Qt::ISODateWithMs);
+    draft.title = header.value(QStringLiteral("title")).toString();
+    draft.reportPoint = header.value(QStringLiteral("reportPoint")).toString();
+
+    draft.packet = bytes.mid(headerEnd + 1);
+    const QJsonValue size = header.value(QStringLiteral("packetSize"));
+    if (!size.isDouble() || size.toDouble() != double(draft.packet.size()))
+        damaged(expected, QStringLiteral("내용의 크기가 맞지 않습니다"));
+    if (header.value(QStringLiteral("packetSha1")).toString().toLatin1() != sha1Hex(draft.packet))
+        damaged(expected, QStringLiteral("내용이 바뀌었습니다"));
+    return draft;
+}
+
+void Drafts::write(const Draft &draft) const
+{
+    if (m_folder.isEmpty())
+        throw MaruError(QStringLiteral("임시 저장 폴더를 찾을 수 없습니다."));
+    const QString what = whatOf(draft.identity.kind);
+    if (!QDir().mkpath(m_folder))
+        throw MaruError(QStringLiteral("%1 임시 저장 폴더를 만들지 못했습니다. (%2)").arg(what, m_folder));
+    // Only the user may look into the folder, even when it was there before.
+    QFile::setPermissions(m_folder, kOwnerFolder);
+
+    QSaveFile file(pathOf(draft.identity));
+    if (!file.open(QIODevice::WriteOnly))
+        throw MaruError(QStringLiteral("%1을 임시 저장하지 못했습니다. (%2)").arg(what, file.errorString()));
+    // The temporary file is the one renamed into place: it is made owner-only before any
+    // byte of the draft is in it.
+    file.setPermissions(kOwnerFile);
+    const QByteArray bytes = encode(draft);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw MaruError(QStringLiteral("%1을 임시 저장하지 못했습니다. (%2)").arg(what, file.errorString()));
+}
+
+std::optional<Draft> Drafts::read(const DraftIdentity &identity) const
+{
+    QFile file(pathOf(identity));
+    if (!file.exists())
+        return std::nullopt;
+    if (file.size() > kMaxFileBytes)
+        damaged(identity, QStringLiteral("파일이 너무 큽니다"));
+    if (!file.open(QIODevice::ReadOnly))
+        damaged(identity, file.errorString());
+    return decode(file.readAll(), identity);
+}
+
+bool Drafts::remove(const DraftIdentity &identity) const
+{
+    return QFile::remove(pathOf(identity));
+}
+
+QString Drafts::moveAside(const DraftIdentity &identity) const
+{
+    const QString path = pathOf(identity);
+    if (!QFileInfo::exists(path))
+        return QString();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    QString target = path + QStringLiteral(".rejected-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".rejected-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(path, target))
+        throw MaruError(QStringLiteral("임시 저장 파일을 옮기지 못했습니다. (%1)").arg(path));
+    return target;
+}
