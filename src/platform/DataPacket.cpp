@@ -344,6 +344,17 @@ bool sameBytes(const char *a, const char *b, qsizetype n)
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// One character from its code point. Not through QString::fromUcs4, which takes a U+FEFF at
+// the start of what it converts for a byte order mark and drops it.
+QString fromCodePoint(char32_t cp)
+{
+    if (QChar::requiresSurrogates(cp)) {
+        const QChar pair[2] = {QChar(QChar::highSurrogate(cp)), QChar(QChar::lowSurrogate(cp))};
+        return QString(pair, 2);
+    }
+    return QString(QChar(char16_t(cp)));
+}
+
 QByteArrayView view(const unsigned char *from, const unsigned char *to)
 {
     return QByteArrayView(reinterpret_cast<const char *>(from), to - from);
@@ -744,7 +755,7 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
         if (cp < 0x80) {
             *o++ = char(cp);
         } else {
-            const QString s = QString::fromUcs4(&cp, 1);
+            const QString s = fromCodePoint(cp);
             const QByteArray bytes = m_utf8 ? s.toUtf8() : Cp949::encode(s);
             Q_ASSERT(bytes.size() <= p - ref);
             std::memcpy(o, bytes.constData(), size_t(bytes.size()));
@@ -779,7 +790,7 @@ QString Reader::decodeWide(const Attribute &a) const
         } else if (c == '&') {
             flush(p);
             const char32_t cp = readReference(p, end);
-            out += QString::fromUcs4(&cp, 1);
+            out += fromCodePoint(cp);
             run = p;
         } else {
             ++p;

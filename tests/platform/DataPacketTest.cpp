@@ -348,14 +348,15 @@ TEST(DataPacketRead, WideTextsKeepEveryCharacter)
     // Wide texts of other writers: "string.uni" attributes (characters as code-page bytes,
     // UTF-8 or references) and "WideText" memos (Base64 of UTF-16LE). Reading, the dump and
     // writing keep every character, the ones code page 949 has no code for included.
-    const QString text = u8("Ünïcödé 똠 😀 — ẞ <&>\"");
+    // U+FEFF too: in the middle of a text it is a character like any other, not a byte order mark.
+    const QString text = u8("Ünïcödé 똠 😀 — ẞ \xef\xbb\xbf<&>\"");
     auto escaped = [](QByteArray v) {
         return v.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
     };
     QByteArray references; // every character beyond ASCII as a reference
     for (char32_t c : text.toUcs4())
         references += c < 0x80 ? escaped(QByteArray(1, char(c))) : "&#" + QByteArray::number(uint(c)) + ";";
-    const QByteArray mixed = "&#220;n&#xEF;c&#246;d&#233; " + Cp949::encode(u8("똠")) + " &#x1F600; &#8212; &#7838; "
+    const QByteArray mixed = "&#220;n&#xEF;c&#246;d&#233; " + Cp949::encode(u8("똠")) + " &#x1F600; &#8212; &#7838; &#xFEFF;"
         + escaped("<&>\"");
     QByteArray utf16;
     for (QChar c : text)
