@@ -3,6 +3,7 @@
 #include "board/TBoardItem.h"
 #include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
+#include "platform/MaruError.h"
 
 #include <limits>
 
@@ -149,7 +150,15 @@ void storePage(RecordSet &working, int shownPage, const QList<MarkRecord> &marks
     // Worked on a copy, so that an error half-way leaves the set as it was.
     RecordSet s = working;
     const PageFields f(s);
-    s.setIndexField(s.fields()[f.PAGE].name); // lifts any range
+    // The page key goes in whole or not at all: cut to a PAGE field narrower than the key (a
+    // downloaded definition), it would file the page's records under another page or none.
+    const FieldDef &pageField = s.fields()[f.PAGE];
+    if (pageField.type == FieldType::String && pageField.width > 0
+        && RecordSet::textToBytes(pageField, key).size() > pageField.width)
+        throw MaruError(QStringLiteral("첨삭 자료의 PAGE 필드(%1바이트)에 쪽 이름 '%2'이(가) 들어가지 않아 저장할 수 없습니다.")
+                            .arg(pageField.width)
+                            .arg(key));
+    s.setIndexField(pageField.name); // lifts any range
     s.setRange(key);
 
     for (s.first(); !s.eof();) {

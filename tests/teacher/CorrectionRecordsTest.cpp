@@ -285,6 +285,8 @@ TEST(CorrectionRecords, FailuresLeaveTheSetAsItWas)
     smallTop[CorrectionField::Top].type = FieldType::SmallInt; // another writer's definition
     MarkRecord tall = mark(kDt16, "", 1);
     tall.Top = 40000;
+    QList<FieldDef> narrowPage = FieldLists::correction();
+    narrowPage[CorrectionField::PAGE].width = 4; // "PAGE1" would be cut to "PAGE"
 
     struct Case {
         const char *name;
@@ -296,6 +298,8 @@ TEST(CorrectionRecords, FailuresLeaveTheSetAsItWas)
          [](RecordSet &w) { CR::storePage(w, 0, {mark(kDt16, "", 1)}, QString()); }},
         {"store of a value the field cannot hold", smallTop,
          [&](RecordSet &w) { CR::storePage(w, 0, {mark(kDt16, "", 2), tall}, QString()); }},
+        {"store under a page key the PAGE field is too narrow for", narrowPage,
+         [](RecordSet &w) { CR::storePage(w, 0, {mark(kDt16, "", 1)}, QStringLiteral("comment")); }},
         {"restore without M2", correctionWithout("M2"), [](RecordSet &w) { CR::restorePage(w, 1); }},
         {"take-over of a set without p5", FieldLists::correction(),
          [&](RecordSet &w) { CR::takeOver(setOf(records, correctionWithout("p5")), w); }},
