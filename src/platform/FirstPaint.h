@@ -13,7 +13,7 @@ class FirstPaintProbe : public QObject {
 public:
     static bool wanted() { return qEnvironmentVariableIsSet("MARU_FIRST_PAINT"); }
 
-    // Watches window (which must outlive nothing but itself: the probe is its child).
+    // Watches window; the probe is its child and goes with it.
     static void watch(QObject *window)
     {
         if (wanted())
