@@ -32,6 +32,13 @@ StorableTextEdit::StorableTextEdit(QWidget *parent)
     ImeCopyGuard::instance();
 }
 
+QString StorableTextEdit::storedText() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 void StorableTextEdit::finishComposition()
 {
     if (m_preedit.isEmpty())

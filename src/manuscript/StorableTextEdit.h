@@ -16,6 +16,8 @@ public:
     // it may still hand over is dropped. Nothing when nothing is composing.
     void finishComposition();
     QString composing() const { return m_preedit; }
+    // The text as it is stored: lines separated by CR LF.
+    QString storedText() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

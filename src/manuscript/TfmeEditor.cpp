@@ -66,14 +66,6 @@ void fromCells(const AnswerSheet::GridCells &cells, ManuscriptGrid &grid)
             grid.setCell(col, row, cells.cell(row, col));
 }
 
-// The blank sheet keeps its lines with CR LF between them, as it is stored.
-QString memText(const QPlainTextEdit *mem)
-{
-    QString text = mem->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
 } // namespace
 
 TfmeEditor::TfmeEditor(QWidget *parent)
@@ -333,7 +325,7 @@ QString TfmeEditor::GridText() const
 
 int TfmeEditor::CountLetters() const
 {
-    return AnswerText::CountLetters(m_inx, m_cells, memText(mem));
+    return AnswerText::CountLetters(m_inx, m_cells, mem->storedText());
 }
 
 void TfmeEditor::refreshCount()
@@ -352,7 +344,7 @@ void TfmeEditor::fillSheetRecord()
     if (m_inx == 1)
         AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
     else
-        AnswerSheet::appendTextSheet(cdEditor, FStudentNo, memText(mem));
+        AnswerSheet::appendTextSheet(cdEditor, FStudentNo, mem->storedText());
 }
 
 QByteArray TfmeEditor::sheetPacket()
@@ -416,7 +408,7 @@ void TfmeEditor::FillPrintData()
         Report.fillGrid(toCells(m_cells));
         break;
     case 2:
-        Report.fillText(AnswerSheet::splitLines(memText(mem)));
+        Report.fillText(AnswerSheet::splitLines(mem->storedText()));
         break;
     case 3: {
         QList<QByteArray> pages;

@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 
+class DraftKeeper;
 class QTimer;
 class TMarEdit;
 
@@ -109,9 +110,8 @@ public:
     std::function<void(AnswerReport &)> showReport;
 
     // --- drafts that survive a crash (EditorDrafts.cpp) ----------------------------------
-    // A change is kept in the pupil's draft file kDraftDelayMs after the last change, and at
+    // A change is kept in the pupil's draft file a few seconds after the last change, and at
     // once before every save; a save the server accepts removes it. Read-only sheets keep none.
-    static constexpr int kDraftDelayMs = 3000;
     QTimer *draftTimer;
     DraftIdentity draftIdentity() const;
     // The answer packet of the sheet on screen, built as SaveAnswer builds it.
@@ -147,5 +147,5 @@ private:
     int m_inx = 0;
     bool m_laying = false;
     bool m_selecting = false;
-    bool m_draftFailed = false;
+    DraftKeeper *m_drafts = nullptr;
 };

@@ -19,17 +19,6 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
-namespace {
-
-QString memoOf(const QPlainTextEdit *memo)
-{
-    QString text = memo->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
-} // namespace
-
 QImage TfmeTeacher::ThumbnailPicture()
 {
     QImage base;
@@ -43,7 +32,7 @@ QImage TfmeTeacher::ThumbnailPicture()
         base = Image->pixmap().toImage();
     }
     QImage comment;
-    TfrmTemp::instance().RenderTextBlock(memoOf(Memo2), comment);
+    TfrmTemp::instance().RenderTextBlock(Memo2->storedText(), comment);
     return Thumbnail::compose(base, comment, Memo2->width());
 }
 
@@ -78,7 +67,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     }
     QImage thumbnail = ThumbnailPicture();
     if (boardMode)
-        CorrectionRecords::buildUploadSet(cdTemp, cdTeacher, memoOf(Memo1), m_scores.values());
+        CorrectionRecords::buildUploadSet(cdTemp, cdTeacher, Memo1->storedText(), m_scores.values());
     Thumbnail::drawWatermark(thumbnail, Thumbnail::watermarkText());
     const QByteArray jpeg = Thumbnail::encode(thumbnail);
     cdTeacher.mergeChangeLog();
@@ -115,7 +104,7 @@ void TfmeTeacher::FillCorrectionPrint()
             cmbListChange();
             QImage page;
             Board->CopyToBitmap(page);
-            Prints.addCorrectedPage(page, memoOf(Memo2));
+            Prints.addCorrectedPage(page, Memo2->storedText());
         }
     } else {
         for (int i = 0; i < cmbList->count(); ++i) {
@@ -127,7 +116,7 @@ void TfmeTeacher::FillCorrectionPrint()
     // The overall comment line by line, broken where the hidden 680-pixel memo breaks it.
     Memo3->setPlainText(Memo1->toPlainText());
     Prints.setOverallCommentLines(
-        WrapTextLines(memoOf(Memo3), Memo3->font(), Memo3->width() - 2 * TfrmTemp::kMemoMargin));
+        WrapTextLines(Memo3->storedText(), Memo3->font(), Memo3->width() - 2 * TfrmTemp::kMemoMargin));
     Prints.setScores(m_scores.values(), ComboBox1->currentText());
     Prints.showImagePages(FMode != 1);
 }

@@ -59,14 +59,6 @@ QString teacherAsset(const char *name)
     return QStringLiteral(":/assets/teacher/") + QString::fromLatin1(name);
 }
 
-// The memo's text as its lines give it (lines separated by CR LF).
-QString memoOf(const QPlainTextEdit *memo)
-{
-    QString text = memo->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
 // A palette button's picture: the mark the tool draws, by the mark drawing code itself, so
 // the palette always shows what the board will draw. The selection arrow has no mark.
 QIcon toolIcon(TDrawTool tool)
@@ -249,7 +241,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     btnCancel->hide();
 
     // The hidden memo the correction print wraps the overall comment with.
-    Memo3 = new QPlainTextEdit(this);
+    Memo3 = new StorableTextEdit(this);
     Memo3->setObjectName(QStringLiteral("Memo3"));
     Memo3->setFont(gulimCheFont(13));
     Memo3->setGeometry(0, 0, 680, 100);
@@ -476,7 +468,7 @@ void TfmeTeacher::StorePage()
 {
     if (FShownPage < 0)
         return;
-    CorrectionRecords::storePage(cdTemp, FShownPage, marksOnBoard(), memoOf(Memo2));
+    CorrectionRecords::storePage(cdTemp, FShownPage, marksOnBoard(), Memo2->storedText());
 }
 
 void TfmeTeacher::RestorePage()
@@ -590,7 +582,7 @@ void TfmeTeacher::BoardItemAdd(TBoardItem *item)
             c.setPosition(qMin(2, int(item->Text().size())));
             Memo2->setTextCursor(c);
         } else {
-            QStringList lines = AnswerSheet::splitLines(memoOf(Memo2));
+            QStringList lines = AnswerSheet::splitLines(Memo2->storedText());
             lines.append(item->Text());
             Memo2->setPlainText(lines.join(QLatin1Char('\n')));
             Memo2->moveCursor(QTextCursor::End);
@@ -763,7 +755,7 @@ int TfmeTeacher::memoLineCount(const QString &text)
 
 bool TfmeTeacher::Memo2KeyPress(QObject *memo, const QString &, bool backspace)
 {
-    if (memo == Memo2 && !backspace && memoLineCount(memoOf(Memo2)) > kPageCommentLines) {
+    if (memo == Memo2 && !backspace && memoLineCount(Memo2->storedText()) > kPageCommentLines) {
         ShowNotice(QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
         return false;
     }

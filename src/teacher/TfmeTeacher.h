@@ -26,6 +26,7 @@ class QLabel;
 class QPlainTextEdit;
 
 class QScrollArea;
+class DraftKeeper;
 class QTimer;
 class QToolButton;
 class TBoardItem;
@@ -160,7 +161,7 @@ public:
     ClickableImage *Image2;
     ClickableImage *btnCancel;
     // The hidden memo (680 wide) that wraps the overall comment for the correction print.
-    QPlainTextEdit *Memo3;
+    StorableTextEdit *Memo3;
 
     // --- record sets -----------------------------------------------------------------------
     RecordSet cdEditor;     // the pupil's answer (answer sheet record)
@@ -174,10 +175,9 @@ public:
     std::function<void(const Report::BandReport &)> showReport;
 
     // --- drafts that survive a crash (TeacherDrafts.cpp) ---------------------------------
-    // A change is kept in the teacher's draft file kDraftDelayMs after the last change, and at
+    // A change is kept in the teacher's draft file a few seconds after the last change, and at
     // once before every upload: the upload set as the save builds it and the point box. An
     // upload the server accepts removes it. Locked workspaces keep none.
-    static constexpr int kDraftDelayMs = 3000;
     QTimer *draftTimer;
     DraftIdentity draftIdentity() const;
     // Writes the draft now (what the timer does). A failure is told once, never raised.
@@ -222,5 +222,5 @@ private:
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
     QString m_draftPoint;   // the point box of a draft taken in at start
-    bool m_draftFailed = false;
+    DraftKeeper *m_drafts = nullptr;
 };

@@ -20,10 +20,6 @@ void hover(QWidget *w, QPoint pos)
     QApplication::sendEvent(w, &e);
 }
 
-bool isRedish(QRgb c)
-{
-    return qRed(c) > 180 && qGreen(c) < 110 && qBlue(c) < 110;
-}
 
 // A board that counts its full redraws and logs every event in order.
 class LoggedBoard : public TMarBoard {
@@ -138,7 +134,7 @@ TEST_F(BoardControl, RubberBandDrawsANewMark)
     EXPECT_EQ(board.Items().Item(0)->DrawTool(), TDrawTool::dt16);
     EXPECT_EQ(board.log, (QStringList{"MouseDown", "Click", "MouseUp", "ItemAdd"}));
     EXPECT_EQ(board.redraws, 0); // the new mark is painted on top, no rebuild
-    EXPECT_TRUE(isRedish(board.BoardImage.pixel(150, 78)));
+    EXPECT_TRUE(testsupport::isRed(board.BoardImage.pixel(150, 78)));
     EXPECT_EQ(board.SaveDepth(), 0);
     EXPECT_EQ(board.Selected(), -1);
 }
@@ -415,7 +411,7 @@ TEST_F(BoardControl, PictureIsColourBackgroundAndMarks)
     EXPECT_EQ(board.redraws, 1);
     EXPECT_EQ(board.BoardImage.pixel(10, 10), qRgb(0, 0, 255));
     EXPECT_EQ(board.BoardImage.pixel(300, 10), qRgb(0, 255, 0));
-    EXPECT_TRUE(isRedish(board.BoardImage.pixel(200, 150)));
+    EXPECT_TRUE(testsupport::isRed(board.BoardImage.pixel(200, 150)));
 
     QImage copy;
     board.CopyToBitmap(copy);

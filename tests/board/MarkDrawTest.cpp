@@ -9,10 +9,7 @@
 
 namespace {
 
-bool isRed(QRgb c)
-{
-    return qRed(c) > 180 && qGreen(c) < 110 && qBlue(c) < 110;
-}
+using testsupport::isRed;
 
 // Draws items on a white page and looks at its pixels. A 2-wide pen on a line through
 // the point (x, y) covers the pixels x-1..x and y-1..y around it.

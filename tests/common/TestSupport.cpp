@@ -22,6 +22,21 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 180 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+}
+
+int redPixels(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += isRed(image.pixel(x, y));
+    return n;
+}
+
 JpegHeader readJpegHeader(const QByteArray &jpeg)
 {
     JpegHeader h;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -29,5 +31,11 @@ struct JpegHeader {
     QList<int> luminance;    // the first quantisation table (64 values, zigzag order)
 };
 JpegHeader readJpegHeader(const QByteArray &jpeg);
+
+// Pixel probes for the red ink of the marks and the watermark (drawn red, blurred a little
+// where a picture went through JPEG).
+bool isRed(QRgb pixel);
+// The red pixels in an area of a picture (the part inside the picture).
+int redPixels(const QImage &image, const QRect &area);
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 // program in this process) against the stand-in course server. A child types, is killed with
 // SIGKILL, and the draft it left is what the next start offers and restores.
 #include "CourseServer.h"
+#include "manuscript/DraftKeeper.h"
 #include "CourseStore.h"
 #include "DemoData.h"
 #include "TestSupport.h"
@@ -368,7 +369,7 @@ TEST_F(DraftRecovery, MarksOnTwoPagesCommentsAndScoresComeBack)
                 const auto d = drafts().read(correctionId(DemoData::kGridPupil));
                 return d && d->written >= lastChange;
             },
-            TfmeTeacher::kDraftDelayMs + 5000));
+            DraftKeeper::kDelayMs + 5000));
         // The program ends here without closing: nothing more reaches the draft or the server.
     }
     expectNoSecret(drafts().pathOf(correctionId(DemoData::kGridPupil)));

@@ -32,20 +32,8 @@
 
 namespace {
 
-bool isRed(QRgb p)
-{
-    return qRed(p) >= 190 && qGreen(p) <= 90 && qBlue(p) <= 90;
-}
-
-int redPixels(const QImage &image, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += isRed(image.pixel(x, y));
-    return n;
-}
+using testsupport::isRed;
+using testsupport::redPixels;
 
 // The records of a correction set, one line each: PAGE/NType/DrawTool/edges/Key/M2/M1/p1…p8.
 QStringList recordLines(const RecordSet &set)

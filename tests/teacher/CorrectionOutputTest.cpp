@@ -35,20 +35,8 @@
 
 namespace {
 
-bool isRed(QRgb p)
-{
-    return qRed(p) >= 190 && qGreen(p) <= 90 && qBlue(p) <= 90;
-}
-
-int redPixels(const QImage &image, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += isRed(image.pixel(x, y));
-    return n;
-}
+using testsupport::isRed;
+using testsupport::redPixels;
 
 QRect redBounds(const QImage &image)
 {
