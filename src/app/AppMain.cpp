@@ -4,6 +4,7 @@
 #include "platform/FirstPaint.h"
 #include "platform/MaruError.h"
 #include "net/Transfer.h"
+#include "records/AnswerSheet.h"
 #include "records/LaunchFile.h"
 #include "platform/Fonts.h"
 #include "app/SingleInstance.h"
@@ -53,7 +54,7 @@ void prefetchSavedAnswer(const QString &launchPath)
         AnswerLaunch answer;
         copyLaunchFields(fields, answer);
         if (answer.FLoadSaved && !answer.FAnswerUrl.isEmpty())
-            PrefetchDownload(answer.FAnswerUrl);
+            PrefetchDownload(answer.FAnswerUrl, AnswerSheet::kMaxAnswerBytes);
     } catch (const MaruError &) {
         // the window reports what is wrong with the launch file
     }

@@ -6,6 +6,7 @@
 #include "manuscript/TfmeEditor.h"
 #include "platform/DataPacket.h"
 #include "platform/MaruError.h"
+#include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
 #include "teacher/TfmeTeacher.h"
 #include "net/Transfer.h"
@@ -61,7 +62,8 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
     if (editor->FLoadSaved && !editor->FAnswerUrl.isEmpty()) {
         try {
             QBuffer stream;
-            DownloadTo(editor->FAnswerUrl, stream);
+            // An answer larger than the program opens is not taken in whole first.
+            DownloadTo(editor->FAnswerUrl, stream, AnswerSheet::kMaxAnswerBytes);
             editor->LoadAnswer(stream);
         } catch (...) {
             loadError = errorMessage(std::current_exception());

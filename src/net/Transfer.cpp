@@ -40,7 +40,7 @@ QString PostForm(const MultipartForm &form)
     return Cp949::decode(scope.client->post(ClientIfURL, form.body(), form.contentType()));
 }
 
-QByteArray DownloadBytes(const QString &url)
+QByteArray DownloadBytes(const QString &url, qint64 maxBytes)
 {
     // A prefetched transfer serves one download, whatever its url (get() drops a reply of
     // another).
@@ -51,20 +51,24 @@ QByteArray DownloadBytes(const QString &url)
         prefetched() = nullptr;
     }
     ProgressScope scope(QStringLiteral("수신중입니다."), std::move(transfer));
+    if (maxBytes > 0)
+        scope.client->setMaxBodySize(maxBytes);
     return scope.client->get(url);
 }
 
-void PrefetchDownload(const QString &url)
+void PrefetchDownload(const QString &url, qint64 maxBytes)
 {
     delete prefetched().data();
     auto *transfer = new HttpTransfer(QCoreApplication::instance());
+    if (maxBytes > 0)
+        transfer->setMaxBodySize(maxBytes);
     transfer->prefetch(url);
     prefetched() = transfer;
 }
 
-void DownloadTo(const QString &url, QBuffer &stream)
+void DownloadTo(const QString &url, QBuffer &stream, qint64 maxBytes)
 {
-    const QByteArray bytes = DownloadBytes(url);
+    const QByteArray bytes = DownloadBytes(url, maxBytes);
     if (stream.isOpen())
         stream.close();
     stream.setData(bytes);

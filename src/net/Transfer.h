@@ -12,14 +12,16 @@ class MultipartForm;
 QString PostForm(const MultipartForm &form);
 
 // Fetches url into stream (emptied first) with the progress window "수신중입니다." and sets
-// the stream's position back to 0. Raises like PostForm.
-void DownloadTo(const QString &url, QBuffer &stream);
+// the stream's position back to 0. Raises like PostForm, and when the body grows past
+// maxBytes (the transfer stops receiving there; 0: the transfer's own limit).
+void DownloadTo(const QString &url, QBuffer &stream, qint64 maxBytes = 0);
 
 // The same download, returning the bytes.
-QByteArray DownloadBytes(const QString &url);
+QByteArray DownloadBytes(const QString &url, qint64 maxBytes = 0);
 
 // Sends the request of a download that is about to be made, so that the reply travels while
 // the program does other work (the start-up, before the window is made). The next
 // DownloadTo / DownloadBytes takes it when it is of the same url, shows its progress and
 // raises its errors as usual; of another url it drops it. Never raises.
-void PrefetchDownload(const QString &url);
+// maxBytes as for the download: no more than that waits in memory before it is taken.
+void PrefetchDownload(const QString &url, qint64 maxBytes = 0);

@@ -247,6 +247,7 @@ TEST_F(PupilFlow, ReadOnlyAndFreshAnswers)
 // screen: the workspace stays read-only, whatever the launch file allowed.
 TEST_F(PupilFlow, AnAnswerThatCouldNotBeLoadedIsNeverOverwritten)
 {
+    static constexpr const char *kHugePupil = "20269999";
     struct Case {
         const char *what;
         QString url;
@@ -258,7 +259,10 @@ TEST_F(PupilFlow, AnAnswerThatCouldNotBeLoadedIsNeverOverwritten)
         {"server down", QStringLiteral("http://127.0.0.1:1/answers/x.xml"), "1", "refused"},
         {"not an answer packet", server.baseUrl() + CourseServer::discussionPath("t1"), "1", ""},
         {"read-only launch", server.baseUrl() + "/answers/nobody.xml", "0", "404"},
+        // Stopped as it passes the largest answer the program opens, not taken in whole.
+        {"answer too large", server.baseUrl() + CourseServer::answerPath(kHugePupil), "1", "응답이 너무 큽니다"},
     };
+    store.saveAnswer(kHugePupil, QByteArray(AnswerSheet::kMaxAnswerBytes + 1024 * 1024, 'x'), "제목");
     for (const auto &c : cases) {
         dialogs.shown.clear();
         const int savesBefore = store.answerSaves(DemoData::kGridPupil);
@@ -269,7 +273,7 @@ TEST_F(PupilFlow, AnAnswerThatCouldNotBeLoadedIsNeverOverwritten)
         ASSERT_EQ(dialogs.errors().size(), 1) << c.what;
         const QString error = dialogs.errors().first();
         EXPECT_TRUE(error.contains(QStringLiteral("답안을 불러오지 못했습니다"))) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.transportText), Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.transportText), Qt::CaseInsensitive)) << error.toStdString();
         EXPECT_EQ(w.size(), QSize(818, 628)) << c.what;
         EXPECT_FALSE(TfrmProBar::anyVisible()) << c.what;
 

@@ -201,26 +201,39 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
         int requests;
         QByteArray body; // empty: the download raises
         int waitMs;      // time given to the prefetched reply before the download
+        qint64 prefetchLimit = 0; // the body limits given (0: the transfer's own)
+        qint64 downloadLimit = 0;
     };
     const Case cases[] = {
         {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300},
         {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0},
         {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300},
         {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300},
+        {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, 1000},
+        {"a body over the prefetch's limit, on its way", "/answer", "/answer", 1, {}, 0, 1000},
+        {"a body over the download's limit", "/other", "/answer", 2, {}, 300, 0, 1000},
+        {"a body within both limits", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300,
+         qint64(answer.size()), qint64(answer.size())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         requests = 0;
-        PrefetchDownload(server.url(c.prefetch));
+        PrefetchDownload(server.url(c.prefetch), c.prefetchLimit);
         if (c.waitMs > 0) {
             QEventLoop loop;
             QTimer::singleShot(c.waitMs, &loop, &QEventLoop::quit);
             loop.exec();
         }
         if (c.body.isEmpty()) {
-            EXPECT_THROW(DownloadBytes(server.url(c.download)), MaruError);
+            try {
+                DownloadBytes(server.url(c.download), c.downloadLimit);
+                ADD_FAILURE() << "no error";
+            } catch (const MaruError &e) {
+                if (c.prefetchLimit || c.downloadLimit)
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("너무 큽니다"))) << e.message().toStdString();
+            }
         } else {
-            EXPECT_EQ(DownloadBytes(server.url(c.download)), c.body);
+            EXPECT_EQ(DownloadBytes(server.url(c.download), c.downloadLimit), c.body);
         }
         EXPECT_EQ(requests, c.requests);
         // The prefetch served once: the next download asks again.
