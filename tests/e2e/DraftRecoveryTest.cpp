@@ -1,6 +1,7 @@
 // Drafts that survive a crash, end to end: the program (a real child process, and the same
 // program in this process) against the stand-in course server. A child types, is killed with
 // SIGKILL, and the draft it left is what the next start offers and restores.
+#include "DemoServerTest.h"
 #include "CourseServer.h"
 #include "manuscript/DraftKeeper.h"
 #include "CourseStore.h"
@@ -48,39 +49,22 @@ namespace {
 // draft holds the password.
 const QString kSecret = QStringLiteral("비밀Qz7x");
 
-class DraftRecovery : public ::testing::Test {
+class DraftRecovery : public DemoServerTest {
 protected:
     DraftRecovery()
-        : store(":memory:")
-        , server(store)
-        , m_appName(QCoreApplication::applicationName())
+        : m_appName(QCoreApplication::applicationName())
     {
-        DemoData::seed(store);
         const QByteArray secret = Cp949::encode(kSecret);
         for (const char *pupil : {DemoData::kGridPupil, DemoData::kBlankPupil, DemoData::kNewPupil})
             store.addUser(pupil, secret, DemoData::initialLectureKey(pupil));
         store.addUser(DemoData::kTeacher, secret, DemoData::initialLectureKey(DemoData::kTeacher),
                       CourseStore::Role::Teacher);
-        server.start();
-        useServer();
         // The program's own name: the drafts folder here is the one a child program uses
         // (both under the test's private XDG_DATA_HOME).
         setUpApplication();
     }
     ~DraftRecovery() override { QCoreApplication::setApplicationName(m_appName); }
 
-    // The program reads its server address beside itself when its window is made; tests
-    // point it at the stand-in server afterwards.
-    void useServer() { ServerConfig::setBaseUrl(server.baseUrl()); }
-
-    QString answerUrl(const char *pupil) const { return server.baseUrl() + CourseServer::answerPath(pupil); }
-
-    QString write(const QStringList &fields)
-    {
-        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
-        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
-        return path;
-    }
     // S001: pupil, password, load, key, answer URL, editable, title, fixed sheet, sheet kind.
     QString s001(const char *pupil, const char *editable = "1", const char *sheet = "0")
     {
@@ -93,14 +77,14 @@ protected:
     {
         return write({"T001", DemoData::kTeacher, kSecret, "1",
                       QString::fromLatin1(DemoData::initialLectureKey(DemoData::kTeacher)), pupil, answerUrl(pupil),
-                      server.baseUrl() + CourseServer::correctionPath(pupil), editable,
+                      correctionUrl(pupil), editable,
                       QStringLiteral("『어린 왕자』를 읽고"), "59", QString(), "Y"});
     }
     QString c001(const char *pupil)
     {
         return write({"C001", DemoData::kTeacher, kSecret, "0",
                       QString::fromLatin1(DemoData::initialLectureKey(DemoData::kTeacher)), answerUrl(pupil),
-                      server.baseUrl() + CourseServer::correctionPath(pupil), QStringLiteral("『어린 왕자』를 읽고"),
+                      correctionUrl(pupil), QStringLiteral("『어린 왕자』를 읽고"),
                       "59", QString(), "Y"});
     }
 
@@ -163,9 +147,6 @@ protected:
         }
     }
 
-    static TfmeEditor *editorOf(TfrmMain &w) { return qobject_cast<TfmeEditor *>(w.FEditor.data()); }
-    static TfmeTeacher *teacherOf(TfrmMain &w) { return qobject_cast<TfmeTeacher *>(w.FTeacher.data()); }
-
     static void expectNoSecret(const QString &path)
     {
         const QByteArray bytes = testsupport::readFile(path);
@@ -227,11 +208,6 @@ protected:
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     }
 
-    QTemporaryDir dir;
-    int launches = 0;
-    RecordingDialogs dialogs;
-    CourseStore store;
-    CourseServer server;
     QString m_appName;
 };
 

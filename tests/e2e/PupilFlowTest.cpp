@@ -1,5 +1,6 @@
 #include "records/AnswerSheet.h"
 #include "platform/ClickableImage.h"
+#include "DemoServerTest.h"
 #include "CourseServer.h"
 #include "CourseStore.h"
 #include "platform/Cp949.h"
@@ -24,36 +25,20 @@
 namespace {
 
 // The program against the stand-in course server with its demo data.
-class PupilFlow : public ::testing::Test {
+class PupilFlow : public DemoServerTest {
 protected:
-    PupilFlow()
-        : store(":memory:")
-        , server(store)
-    {
-        DemoData::seed(store);
-        server.start();
-        ServerConfig::setBaseUrl(server.baseUrl());
-    }
     ~PupilFlow() override { HttpTransfer::setDefaultStallTimeout(60000); }
 
     // An S001 launch file: pupil, load saved, editable, fixed sheet, sheet kind field.
     QString launch(const char *pupil, const char *load = "1", const char *editable = "1", const char *fixed = "0",
-                   const char *sheet = "0", const QString &answerUrl = QString())
+                   const char *sheet = "0", const QString &otherAnswerUrl = QString())
     {
-        const QString url = answerUrl.isNull() ? server.baseUrl() + CourseServer::answerPath(pupil) : answerUrl;
+        const QString url = otherAnswerUrl.isNull() ? answerUrl(pupil) : otherAnswerUrl;
         const QStringList fields = {"S001", pupil, DemoData::kPassword, load,
                                     QString::fromLatin1(DemoData::initialLectureKey(pupil)), url, editable,
                                     QStringLiteral("제목"), fixed, sheet};
-        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
-        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
-        return path;
+        return write(fields);
     }
-
-    // The program reads its server address beside itself when its window is made; the tests
-    // point it at the stand-in server afterwards, whatever a demo left there.
-    void useServer() { ServerConfig::setBaseUrl(server.baseUrl()); }
-
-    static TfmeEditor *editorOf(TfrmMain &w) { return qobject_cast<TfmeEditor *>(w.FEditor.data()); }
 
     AnswerSheet::GridCells storedGrid(const char *pupil)
     {
@@ -81,12 +66,6 @@ protected:
             QCoreApplication::sendEvent(edt, &commit);
         }
     }
-
-    QTemporaryDir dir;
-    int launches = 0;
-    RecordingDialogs dialogs;
-    CourseStore store;
-    CourseServer server;
 };
 
 } // namespace
@@ -260,7 +239,7 @@ TEST_F(PupilFlow, AnAnswerThatCouldNotBeLoadedIsNeverOverwritten)
         {"not an answer packet", server.baseUrl() + CourseServer::discussionPath("t1"), "1", ""},
         {"read-only launch", server.baseUrl() + "/answers/nobody.xml", "0", "404"},
         // Stopped as it passes the largest answer the program opens, not taken in whole.
-        {"answer too large", server.baseUrl() + CourseServer::answerPath(kHugePupil), "1", "응답이 너무 큽니다"},
+        {"answer too large", answerUrl(kHugePupil), "1", "응답이 너무 큽니다"},
     };
     store.saveAnswer(kHugePupil, QByteArray(AnswerSheet::kMaxAnswerBytes + 1024 * 1024, 'x'), "제목");
     for (const auto &c : cases) {
@@ -345,6 +324,22 @@ void typeUpToDa(TMarEdit *edt)
     sendIme(edt, QStringLiteral("다"));
 }
 
+// Shows the new pupil's answer window active, with 가나 typed and 다 composing in the grid.
+// Nothing when the window has no answer workspace or never becomes active.
+TfmeEditor *showAndTypeUpToDa(TfrmMain &w)
+{
+    TfmeEditor *e = DemoServerTest::editorOf(w);
+    if (!e)
+        return nullptr;
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        return nullptr;
+    e->edt->setFocus();
+    typeUpToDa(e->edt);
+    return e;
+}
+
 QString streamOf(const AnswerSheet::GridCells &cells)
 {
     QString text;
@@ -362,13 +357,8 @@ TEST_F(PupilFlow, SyllableComposingAtASaveIsStoredAndShownOnce)
         SCOPED_TRACE(ibus ? "ibus" : "fcitx5");
         TfrmMain w(launch(DemoData::kNewPupil, "0"));
         useServer();
-        TfmeEditor *e = editorOf(w);
+        TfmeEditor *e = showAndTypeUpToDa(w);
         ASSERT_NE(e, nullptr);
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        e->edt->setFocus();
-        typeUpToDa(e->edt);
         if (ibus) {
             QTimer::singleShot(0, [e] {
                 QObject *to = QGuiApplication::focusObject() ? QGuiApplication::focusObject() : e->edt;
@@ -394,13 +384,8 @@ TEST_F(PupilFlow, SyllableComposingWhenTheTitleBoxIsClickedStaysOutOfTheTitle)
 {
     TfrmMain w(launch(DemoData::kNewPupil, "0"));
     useServer();
-    TfmeEditor *e = editorOf(w);
+    TfmeEditor *e = showAndTypeUpToDa(w);
     ASSERT_NE(e, nullptr);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    e->edt->setFocus();
-    typeUpToDa(e->edt);
     // Qt commits the shown syllable to the box before the focus moves; ibus's copy follows
     // to the title box.
     sendIme(e->edt, QString(), QStringLiteral("다"));

@@ -1,5 +1,7 @@
 // A teacher's correction saved to the stand-in course server and opened again, as the teacher
 // does it: marks drawn on the board, comments and scores typed, the save button clicked.
+#include "CorrectionFixtures.h"
+#include "DemoServerTest.h"
 #include "CourseServer.h"
 #include "CourseStore.h"
 #include "DemoData.h"
@@ -71,17 +73,8 @@ QList<Place> marksOn(const TMarBoard &board)
     return places;
 }
 
-class TeacherSave : public ::testing::Test {
+class TeacherSave : public DemoServerTest {
 protected:
-    TeacherSave()
-        : store(":memory:")
-        , server(store)
-    {
-        DemoData::seed(store);
-        server.start();
-        ServerConfig::setBaseUrl(server.baseUrl());
-    }
-
     // T001 with the score sheet in use.
     QString launch(const char *pupil, const char *load)
     {
@@ -91,25 +84,18 @@ protected:
                                     load,
                                     QString::fromLatin1(DemoData::initialLectureKey(DemoData::kTeacher)),
                                     pupil,
-                                    server.baseUrl() + CourseServer::answerPath(pupil),
-                                    server.baseUrl() + CourseServer::correctionPath(pupil),
+                                    answerUrl(pupil),
+                                    correctionUrl(pupil),
                                     "1",
                                     QStringLiteral("『어린 왕자』를 읽고"),
                                     "0",
                                     "",
                                     "Y"};
-        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
-        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
-        return path;
+        return write(fields);
     }
-
-    // The program reads its server address beside itself when its window is made.
-    void useServer() { ServerConfig::setBaseUrl(server.baseUrl()); }
 
 public:
     // What the teacher does, usable by the scripts below.
-    static TfmeTeacher *teacherOf(TfrmMain &w) { return qobject_cast<TfmeTeacher *>(w.FTeacher.data()); }
-
     static void goToPage(TfmeTeacher *f, int page)
     {
         f->cmbList->setCurrentIndex(page - 1);
@@ -152,12 +138,6 @@ public:
 
 protected:
     RecordSet stored(const char *pupil) { return DataPacket::read(*store.correction(pupil)); }
-
-    QTemporaryDir dir;
-    int launches = 0;
-    RecordingDialogs dialogs;
-    CourseStore store;
-    CourseServer server;
 };
 
 // Where the marks are dragged, from the top-left to the bottom-right corner.
@@ -369,18 +349,7 @@ TEST_F(TeacherSave, ClosingWithUnsavedMarksAndAnsweringYesSaves)
 
 TEST_F(TeacherSave, ACorrectionOfImagePagesGoesBackAsItCame)
 {
-    RecordSet images = CorrectionRecords::newSet();
-    const QSize sizes[] = {{300, 200}, {320, 300}};
-    for (const QSize &s : sizes) {
-        QImage picture(s, QImage::Format_RGB32);
-        picture.fill(Qt::yellow);
-        images.append();
-        images.field(u"NType").setInteger(CorrectionRecords::ImagePageRecord);
-        images.field(u"Image").setBytes(Jpeg::encode(picture));
-        images.field(u"ImageType").setText(QStringLiteral(".jpg"));
-        images.post();
-    }
-    const QByteArray packet = DataPacket::write(images);
+    const QByteArray packet = testsupport::imagePagesCorrection({{300, 200}, {320, 300}});
     store.saveCorrection(DemoData::kScanPupil, DemoData::kTeacher, packet, {}, "70", false);
 
     TfrmMain w(launch(DemoData::kScanPupil, "1"));

@@ -1,4 +1,5 @@
 // The correction and review set-ups against the stand-in course server and its demo data.
+#include "DemoServerTest.h"
 #include "CourseServer.h"
 #include "CourseStore.h"
 #include "DemoData.h"
@@ -25,23 +26,8 @@
 
 namespace {
 
-class TeacherSetup : public ::testing::Test {
+class TeacherSetup : public DemoServerTest {
 protected:
-    TeacherSetup()
-        : store(":memory:")
-        , server(store)
-    {
-        DemoData::seed(store);
-        server.start();
-        ServerConfig::setBaseUrl(server.baseUrl());
-    }
-
-    QString answerUrl(const char *pupil) const { return server.baseUrl() + CourseServer::answerPath(pupil); }
-    QString correctionUrl(const char *pupil) const
-    {
-        return server.baseUrl() + CourseServer::correctionPath(pupil);
-    }
-
     // T001: teacher, password, load correction, key, pupil, answer URL, correction URL,
     // editable, title, point[, discussion URL[, score sheet]].
     QStringList t001(const char *pupil, const char *load = "1", const char *editable = "1") const
@@ -59,20 +45,8 @@ protected:
                 correctionUrl(pupil), QStringLiteral("『어린 왕자』를 읽고"), "59"};
     }
 
-    QString write(const QStringList &fields)
-    {
-        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
-        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
-        return path;
-    }
 
-    static TfmeTeacher *teacherOf(TfrmMain &w) { return qobject_cast<TfmeTeacher *>(w.FTeacher.data()); }
 
-    QTemporaryDir dir;
-    int launches = 0;
-    RecordingDialogs dialogs;
-    CourseStore store;
-    CourseServer server;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // prints (the pupil's answer with an empty scoring table, the corrected pages with all
 // comments and scores).
 #include "../net/LoopbackServer.h"
+#include "CorrectionFixtures.h"
 #include "DemoData.h"
 #include "TestSupport.h"
 #include "board/TBoardItems.h"
@@ -176,10 +177,7 @@ protected:
     void open(const QByteArray &answer = DemoData::gridAnswer(DemoData::kGridPupil),
               const QByteArray &correction = {})
     {
-        DataPacket::read(answer, frame.cdEditor);
-        if (!correction.isEmpty())
-            DataPacket::read(correction, frame.cdTeacher);
-        frame.BuildPages();
+        testsupport::openInFrame(frame, answer, correction);
     }
 
     void goToPage(int page)
@@ -228,21 +226,6 @@ protected:
     QList<const Report::BandReport *> shownReports;
 };
 
-// Several image pages of a correction kept as pictures.
-QByteArray imagePages(const QList<QSize> &sizes)
-{
-    RecordSet images = CorrectionRecords::newSet();
-    for (const QSize &s : sizes) {
-        QImage picture(s, QImage::Format_RGB32);
-        picture.fill(Qt::yellow);
-        images.append();
-        images.field(u"NType").setInteger(CorrectionRecords::ImagePageRecord);
-        images.field(u"Image").setBytes(Jpeg::encode(picture));
-        images.field(u"ImageType").setText(QStringLiteral(".jpg"));
-        images.post();
-    }
-    return DataPacket::write(images);
-}
 
 } // namespace
 
@@ -471,7 +454,7 @@ TEST_F(TeacherOutput, TheOverallCommentBreaksWhereTheHiddenMemoBreaksIt)
 
 TEST_F(TeacherOutput, PagesOfImagePagesPrintLargeWithoutComments)
 {
-    open(DemoData::gridAnswer(DemoData::kGridPupil), imagePages({{300, 200}, {300, 300}}));
+    open(DemoData::gridAnswer(DemoData::kGridPupil), testsupport::imagePagesCorrection({{300, 200}, {300, 300}}));
     ASSERT_EQ(frame.FMode, 2);
     frame.PrintCorrection();
     RecordSet &print = frame.Prints.cdPrint;

@@ -1,5 +1,6 @@
 // The teacher's workspace driven as a teacher drives it: palette clicks, drags on the board,
 // keys, double clicks and page changes, offscreen.
+#include "CorrectionFixtures.h"
 #include "DemoData.h"
 #include "TestSupport.h"
 #include "board/TBoardItem.h"
@@ -42,10 +43,7 @@ protected:
     void open(const QByteArray &answer = DemoData::gridAnswer(DemoData::kGridPupil),
               const QByteArray &correction = {})
     {
-        DataPacket::read(answer, frame.cdEditor);
-        if (!correction.isEmpty())
-            DataPacket::read(correction, frame.cdTeacher);
-        frame.BuildPages();
+        testsupport::openInFrame(frame, answer, correction);
     }
 
     QToolButton *toolButton(TDrawTool tool)
@@ -403,17 +401,7 @@ namespace {
 
 TEST_F(TeacherFrame, ACorrectionOfImagePagesIsShownAsItsPictures)
 {
-    RecordSet images = CorrectionRecords::newSet();
-    for (int i = 0; i < 2; ++i) {
-        QImage picture(300, 200 + 100 * i, QImage::Format_RGB32);
-        picture.fill(Qt::yellow);
-        images.append();
-        images.field(u"NType").setInteger(CorrectionRecords::ImagePageRecord);
-        images.field(u"Image").setBytes(Jpeg::encode(picture));
-        images.field(u"ImageType").setText(QStringLiteral(".jpg"));
-        images.post();
-    }
-    const QByteArray packet = DataPacket::write(images);
+    const QByteArray packet = testsupport::imagePagesCorrection({{300, 200}, {300, 300}});
     open(DemoData::gridAnswer(DemoData::kGridPupil), packet);
     EXPECT_EQ(frame.FMode, 2);
     EXPECT_EQ(frame.pageList(), (QStringList{"PAGE 1", "PAGE 2"}));

@@ -1,0 +1,57 @@
+#pragma once
+
+// The program against the stand-in course server with its demo data: what the end-to-end
+// tests share.
+
+#include "CourseServer.h"
+#include "CourseStore.h"
+#include "DemoData.h"
+#include "TestSupport.h"
+#include "app/TfrmMain.h"
+#include "manuscript/TfmeEditor.h"
+#include "net/ServerConfig.h"
+#include "platform/Cp949.h"
+#include "platform/Dialogs.h"
+#include "teacher/TfmeTeacher.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class DemoServerTest : public ::testing::Test {
+protected:
+    DemoServerTest()
+        : store(":memory:")
+        , server(store)
+    {
+        DemoData::seed(store);
+        server.start();
+        useServer();
+    }
+
+    // The program reads its server address beside itself when its window is made; the tests
+    // point it at the stand-in server afterwards, whatever a demo left there.
+    void useServer() { ServerConfig::setBaseUrl(server.baseUrl()); }
+
+    QString answerUrl(const char *pupil) const { return server.baseUrl() + CourseServer::answerPath(pupil); }
+    QString correctionUrl(const char *pupil) const { return server.baseUrl() + CourseServer::correctionPath(pupil); }
+
+    // A launch file of these fields (code page 949, 0x03 between fields) in the test's folder.
+    QString write(const QStringList &fields)
+    {
+        const QString path = dir.filePath(QStringLiteral("launch-%1.txt").arg(++launches));
+        testsupport::writeFile(path, Cp949::encode(fields.join(QChar(0x03))));
+        return path;
+    }
+
+public:
+    static TfmeEditor *editorOf(TfrmMain &w) { return qobject_cast<TfmeEditor *>(w.FEditor.data()); }
+    static TfmeTeacher *teacherOf(TfrmMain &w) { return qobject_cast<TfmeTeacher *>(w.FTeacher.data()); }
+
+protected:
+    QTemporaryDir dir;
+    int launches = 0;
+    RecordingDialogs dialogs;
+    CourseStore store;
+    CourseServer server;
+};
