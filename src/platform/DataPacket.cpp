@@ -51,59 +51,7 @@ constexpr int kRowOriginal = 1;
 constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
 
-// ---------------------------------------------------------------------------------------
-// Base64 by table, for speed on pictures; anything but canonical Base64 without blanks goes
-// to Base64::decode, which decides what else it accepts.
-
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-struct Base64Table {
-    signed char value[256];
-    constexpr Base64Table() : value()
-    {
-        for (int i = 0; i < 256; ++i)
-            value[i] = -1;
-        for (int i = 0; i < 64; ++i)
-            value[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
-    }
-};
-constexpr Base64Table kBase64Table;
-
-// Canonical Base64 only (length a multiple of 4, no blanks); nothing otherwise.
-std::optional<QByteArray> decodeBase64Fast(QByteArrayView in)
-{
-    const qsizetype n = in.size();
-    if (n % 4 != 0)
-        return std::nullopt;
-    if (n == 0)
-        return QByteArray("");
-    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
-    const int pad = p[n - 1] == '=' ? (p[n - 2] == '=' ? 2 : 1) : 0;
-    QByteArray out(n / 4 * 3 - pad, Qt::Uninitialized);
-    char *o = out.data();
-    const signed char *t = kBase64Table.value;
-    const qsizetype full = pad ? n - 4 : n;
-    for (qsizetype i = 0; i < full; i += 4) {
-        const int a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
-        if ((a | b | c | d) < 0)
-            return std::nullopt;
-        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
-        *o++ = char(v >> 16);
-        *o++ = char(v >> 8);
-        *o++ = char(v);
-    }
-    if (pad) {
-        const unsigned char *q = p + n - 4;
-        const int a = t[q[0]], b = t[q[1]], c = pad == 1 ? t[q[2]] : 0;
-        if ((a | b | c) < 0)
-            return std::nullopt;
-        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
-        *o++ = char(v >> 16);
-        if (pad == 1)
-            *o++ = char(v >> 8);
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -305,13 +253,6 @@ struct FieldInfo {
     // repeats (font names, page keys, scores).
     std::array<QByteArray, 4> recent;
     unsigned nextRecent = 0;
-    // A name of up to eight bytes as one word, compared at once with the bytes of a row.
-    // The first eight bytes of the name as one word, compared at once with the bytes of a row;
-    // only for a name that readName reads whole (no blank or markup byte in it).
-    bool wordName = false;
-    quint64 nameWord = 0;
-    quint64 nameMask = 0;
-
     void classify()
     {
         if (def.isBinHex())
@@ -322,14 +263,29 @@ struct FieldInfo {
             kind = Kind::Integer;
         else
             kind = Kind::Text;
-        wordName = !rawName.isEmpty();
-        for (char c : rawName)
-            wordName = wordName && !kBytes.endsName[static_cast<unsigned char>(c)];
-        const qsizetype head = std::min<qsizetype>(rawName.size(), 8);
-        std::memcpy(&nameWord, rawName.constData(), size_t(head));
-        nameMask = head == 8 ? ~quint64(0) : (quint64(1) << (8 * head)) - 1;
         lo = def.type == FieldType::SmallInt ? -32768 : qint64(INT32_MIN);
         hi = def.type == FieldType::SmallInt ? 32767 : qint64(INT32_MAX);
+    }
+};
+
+// A field's name as the rows' attributes are matched against it: the first eight bytes as one
+// word, compared at once with the bytes of a row, the rest byte by byte. Only for a name that
+// readName reads whole (no blank or markup byte in it).
+struct NameKey {
+    quint64 word = 0;
+    quint64 mask = 0;
+    qsizetype len = 0;
+    const char *rest = nullptr; // the bytes after the first eight
+    bool whole = false;
+
+    explicit NameKey(const QByteArray &name) : len(name.size()), rest(name.constData() + 8)
+    {
+        whole = !name.isEmpty();
+        for (char c : name)
+            whole = whole && !kBytes.endsName[static_cast<unsigned char>(c)];
+        const qsizetype head = std::min<qsizetype>(name.size(), 8);
+        std::memcpy(&word, name.constData(), size_t(head));
+        mask = head == 8 ? ~quint64(0) : (quint64(1) << (8 * head)) - 1;
     }
 };
 
@@ -494,6 +450,8 @@ private:
     bool m_haveMetadata = false;
     std::vector<FieldInfo> m_fields;
     std::unordered_map<std::string_view, int> m_byName;
+    std::vector<NameKey> m_keys; // by field, for matching names in rows
+    std::vector<int> m_follower; // by field + 1: the field that came after it last (0: first)
     int m_hint = 0;
     std::vector<RawRow> m_rows;
     bool m_anyState = false;
@@ -1022,10 +980,12 @@ void Reader::readParams()
 void Reader::readRowData()
 {
     if (m_haveMetadata && m_byName.empty()) {
-        for (int i = 0; i < int(m_fields.size()); ++i)
-            m_byName.emplace(std::string_view(m_fields[size_t(i)].rawName.constData(),
-                                              size_t(m_fields[size_t(i)].rawName.size())),
-                             i);
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            const QByteArray &name = m_fields[size_t(i)].rawName;
+            m_byName.emplace(std::string_view(name.constData(), size_t(name.size())), i);
+            m_keys.emplace_back(name);
+        }
+        m_follower.assign(m_fields.size() + 1, -1);
     }
     if (readAttributes([](const Attribute &) {}))
         return;
@@ -1048,25 +1008,6 @@ void Reader::readRowData()
 
 int Reader::fieldFor(QByteArrayView name)
 {
-    // Writers put a row's attributes in field order, leaving out the null ones: look ahead
-    // from the last field found before asking the name table.
-    const int n = int(m_fields.size());
-    // A short name is compared as one word when eight bytes can be read where it starts (a
-    // name is always followed by at least '=' and two quotes).
-    const bool word = name.size() <= 8 && m_end - reinterpret_cast<const unsigned char *>(name.data()) >= 8;
-    quint64 bytes = 0;
-    if (word)
-        std::memcpy(&bytes, name.data(), 8);
-    for (int j = m_hint; j < n; ++j) {
-        const FieldInfo &info = m_fields[size_t(j)];
-        if (info.rawName.size() != name.size())
-            continue;
-        if (word ? (bytes & info.nameMask) == info.nameWord
-                 : sameBytes(info.rawName.constData(), name.data(), name.size())) {
-            m_hint = j + 1;
-            return j;
-        }
-    }
     const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
     if (it == m_byName.end())
         return -1;
@@ -1086,27 +1027,40 @@ int Reader::readRow()
     int matched = -1;
     // Writers put a row's attributes in field order: the fields from the last one found on
     // are tried in place, a word at a time, before the name is read and looked up.
+    int last = -1; // the field of the row's previous attribute
     const auto readFieldName = [&]() -> QByteArrayView {
         const int n = int(m_fields.size());
         if (m_end - m_p > 8) {
             quint64 w;
             std::memcpy(&w, m_p, 8);
-            for (int j = m_hint; j < n; ++j) {
-                const FieldInfo &info = m_fields[size_t(j)];
-                const qsizetype len = info.rawName.size();
-                if ((w & info.nameMask) != info.nameWord || !info.wordName || m_end - m_p <= len
-                    || !kBytes.endsName[m_p[len]]
-                    || (len > 8 && !sameBytes(info.rawName.constData() + 8, reinterpret_cast<const char *>(m_p) + 8, len - 8)))
-                    continue;
+            const auto fits = [&](int j) {
+                const NameKey &k = m_keys[size_t(j)];
+                return (w & k.mask) == k.word && k.whole && m_end - m_p > k.len && kBytes.endsName[m_p[k.len]]
+                    && (k.len <= 8 || sameBytes(k.rest, reinterpret_cast<const char *>(m_p) + 8, k.len - 8));
+            };
+            // Rows of one packet mostly leave out the same fields: the field that followed
+            // this one last time is tried first.
+            int &follower = m_follower[size_t(last + 1)];
+            int j = follower;
+            if (j < 0 || !fits(j)) {
+                for (j = m_hint; j < n && !fits(j); ++j) {
+                }
+                if (j < n)
+                    follower = j;
+            }
+            if (j < n) {
                 matched = j;
+                last = j;
                 m_hint = j + 1;
                 const unsigned char *start = m_p;
-                m_p += len;
+                m_p += m_keys[size_t(j)].len;
                 return view(start, m_p);
             }
         }
         const QByteArrayView name = readName();
         matched = fieldFor(name);
+        if (matched >= 0)
+            last = matched;
         return name;
     };
     const bool closed = readAttributes([&](const Attribute &a) {
@@ -1138,7 +1092,7 @@ Value Reader::readValue(int field, const Attribute &a)
     const FieldDef &def = info.def;
     switch (info.kind) {
     case FieldInfo::Kind::BinHex: {
-        if (auto fast = decodeBase64Fast(a.raw))
+        if (auto fast = Base64::decodeCanonical(a.raw))
             return std::move(*fast);
         QByteArray text;
         decodeValue(a, text);
