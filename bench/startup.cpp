@@ -3,7 +3,8 @@
 // against a bare Qt Widgets window (startup_peer) started the same way, taken in turn. Both
 // print "first paint" when MARU_FIRST_PAINT is set (platform/FirstPaint.h). At that moment
 // the program's mapped libraries (/proc/<pid>/maps) must hold no part of the web engine.
-// Goal: at most 1.5 x.
+// Goal: at most 1.5 x. For reference it also starts the bare window with a page of Korean text
+// (startup_peer --korean-text), the share any window with Korean text pays.
 
 #include <benchmark/benchmark.h>
 
@@ -233,17 +234,20 @@ int main(int argc, char **argv)
     // Taken in turn, fastest of each.
     Setup &s = setup();
     constexpr int kRounds = 10;
-    double program = 1e300, bare = 1e300;
+    double program = 1e300, bare = 1e300, text = 1e300;
     std::vector<std::string> webEngine;
     bool allPainted = true;
     for (int i = 0; i < kRounds; ++i) {
         const Start a = startUntilFirstPaint(s.program, {s.launch}, s.env);
         const Start b = startUntilFirstPaint(s.peer, {}, s.env);
-        allPainted = allPainted && a.painted && b.painted;
+        const Start c = startUntilFirstPaint(s.peer, {"--korean-text"}, s.env);
+        allPainted = allPainted && a.painted && b.painted && c.painted;
         if (a.painted)
             program = std::min(program, a.ms);
         if (b.painted)
             bare = std::min(bare, b.ms);
+        if (c.painted)
+            text = std::min(text, c.ms);
         for (const std::string &l : a.webEngineLibraries)
             if (std::find(webEngine.begin(), webEngine.end(), l) == webEngine.end())
                 webEngine.push_back(l);
@@ -255,6 +259,9 @@ int main(int argc, char **argv)
     std::printf("\ntaken in turn, fastest of %d (ms): program %.1f, bare Qt Widgets window %.1f\n", kRounds, program, bare);
     std::printf("start-up to the first painted main window / bare window = %.2f x (goal: at most 1.5 x)\n",
                 program / bare);
+    std::printf("for reference: the bare window with a page of Korean text %.1f ms; the program / it = %.2f x "
+                "(not the goal)\n",
+                text, program / text);
     if (webEngine.empty()) {
         std::printf("web engine at the first paint: not loaded (no WebEngine library in /proc/<pid>/maps)\n");
     } else {
