@@ -83,12 +83,24 @@ c001() { # pupil point
   local IFS=$'\x03'
   cp949 "${f[*]}"
 }
+# The other sheet kinds have no seeded correction: their launch asks for the saved one only
+# once one has been saved (a launch that asks for a correction the server does not have is an
+# error, as it would be with the real server).
+saved_correction() { # pupil: 1 when the server holds a correction of the pupil, else 0
+  local port status
+  port=$(cat "$WORK/port")
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || { echo 0; return; }
+  printf 'GET /corrections/%s.xml HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
+  read -r _ status _ <&3 || status=""
+  exec 3>&-
+  [ "$status" = "200" ] && echo 1 || echo 0
+}
 case "$CASE" in
   teacher) t001 20260001 0 0 > "$WORK/launch.txt" ;;
   teacher-reopen) t001 20260001 1 59 > "$WORK/launch.txt" ;;
   review) c001 20260001 59 > "$WORK/launch.txt" ;;
-  teacher-blank) t001 20260002 1 0 > "$WORK/launch.txt" ;;
-  teacher-scan) t001 20260003 1 0 > "$WORK/launch.txt" ;;
+  teacher-blank) t001 20260002 "$(saved_correction 20260002)" 0 > "$WORK/launch.txt" ;;
+  teacher-scan) t001 20260003 "$(saved_correction 20260003)" 0 > "$WORK/launch.txt" ;;
   pupil) s001 20260001 1 1 0 0 > "$WORK/launch.txt" ;;
   pupil-new) s001 20260004 0 1 0 0 > "$WORK/launch.txt" ;;
   pupil-blank) s001 20260002 1 1 1 2 > "$WORK/launch.txt" ;;
