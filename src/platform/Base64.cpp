@@ -87,7 +87,12 @@ __attribute__((target("avx2"))) qsizetype decodeWide(const unsigned char *p, qsi
 
 bool haveAvx2()
 {
-    static const bool have = __builtin_cpu_supports("avx2");
+    // Also right when first asked from a static constructor; the check includes the system's
+    // support for the wide registers.
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return have;
 }
 #endif
