@@ -278,7 +278,8 @@ struct NameKey {
     const char *rest = nullptr; // the bytes after the first eight
     bool whole = false;
 
-    explicit NameKey(const QByteArray &name) : len(name.size()), rest(name.constData() + 8)
+    explicit NameKey(const QByteArray &name)
+        : len(name.size()), rest(name.size() > 8 ? name.constData() + 8 : nullptr)
     {
         whole = !name.isEmpty();
         for (char c : name)
