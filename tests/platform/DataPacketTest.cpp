@@ -311,6 +311,23 @@ TEST(DataPacketRead, AttributesAreFoundWhateverTheirOrderAndLength)
         for (int f = 0; f < rs.fieldCount(); ++f)
             EXPECT_EQ(rs.field(f).asText(), c.expected[f]) << rs.fields()[f].name.toStdString();
     }
+    // All the shapes in one packet, each row after rows of other shapes, twice over: what one
+    // row's shape suggests about the next never decides what a row holds.
+    QByteArray rows;
+    for (int round = 0; round < 2; ++round)
+        for (const Case &c : cases)
+            rows += c.row;
+    RecordSet all = DataPacket::read(head + rows + "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(all.recordCount(), 2 * int(std::size(cases)));
+    all.first();
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            for (int f = 0; f < all.fieldCount(); ++f)
+                EXPECT_EQ(all.field(f).asText(), c.expected[f]) << all.fields()[f].name.toStdString();
+            all.next();
+        }
+    }
 
     // A field whose name holds a blank cannot be written as an attribute: such a row is
     // malformed, as for any reader of XML.
