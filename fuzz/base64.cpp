@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 bool isAlphabet(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -44,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static constexpr char kOdd[] = {'=', '\n', ' ', '\r', '\t', '\0', '-', '_', '.', '@', '[', '`', '{',
                                         char(0x80), char(0xAF), char(0xFF)};
         for (size_t i = 1; i < size; ++i)
-            text += data[i] < 0xF0 ? kAlphabet[data[i] % 64] : kOdd[data[i] - 0xF0];
+            text += data[i] < 0xF0 ? Base64::kAlphabet[data[i] % 64] : kOdd[data[i] - 0xF0];
     }
     const auto fast = Base64::decodeCanonical(text);
     const auto qt = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);

@@ -11,8 +11,6 @@ namespace Base64 {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 struct Table {
     signed char value[256];
     constexpr Table() : value()

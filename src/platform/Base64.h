@@ -7,6 +7,9 @@
 // Standard Base64 (A–Z, a–z, 0–9, "+", "/", "=" as fill).
 namespace Base64 {
 
+// The 64 characters, in the order of the six-bit values they stand for.
+inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 QByteArray encode(const QByteArray &bytes);
 
 // Strict decoding: returns nothing when the text is not valid Base64. Line breaks and blanks

@@ -51,8 +51,6 @@ constexpr int kRowOriginal = 1;
 constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // ---------------------------------------------------------------------------------------
 // Writing
 
@@ -151,16 +149,16 @@ void putBase64(Sink &out, const QByteArray &bytes)
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
         const unsigned v = unsigned(p[i]) << 16 | unsigned(p[i + 1]) << 8 | unsigned(p[i + 2]);
-        *o++ = kBase64Alphabet[v >> 18];
-        *o++ = kBase64Alphabet[(v >> 12) & 63];
-        *o++ = kBase64Alphabet[(v >> 6) & 63];
-        *o++ = kBase64Alphabet[v & 63];
+        *o++ = Base64::kAlphabet[v >> 18];
+        *o++ = Base64::kAlphabet[(v >> 12) & 63];
+        *o++ = Base64::kAlphabet[(v >> 6) & 63];
+        *o++ = Base64::kAlphabet[v & 63];
     }
     if (i < n) {
         const unsigned v = unsigned(p[i]) << 16 | (i + 1 < n ? unsigned(p[i + 1]) << 8 : 0u);
-        *o++ = kBase64Alphabet[v >> 18];
-        *o++ = kBase64Alphabet[(v >> 12) & 63];
-        *o++ = i + 1 < n ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        *o++ = Base64::kAlphabet[v >> 18];
+        *o++ = Base64::kAlphabet[(v >> 12) & 63];
+        *o++ = i + 1 < n ? Base64::kAlphabet[(v >> 6) & 63] : '=';
         *o++ = '=';
     }
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // What Qt's strict decoder makes of a text, the reference for the fast one.
 std::optional<QByteArray> qtDecode(const QByteArray &text)
 {
@@ -40,8 +38,8 @@ TEST(Base64, EveryByteAnywhereInALongTextIsJudgedAsTheAlphabetSays)
     // text: an alphabet character decodes as Qt decodes it, anything else is refused.
     QByteArray base;
     for (int i = 0; i < 128; ++i)
-        base += kAlphabet[(i * 7) % 64];
-    const QByteArray alphabet(kAlphabet);
+        base += Base64::kAlphabet[(i * 7) % 64];
+    const QByteArray alphabet(Base64::kAlphabet);
     for (int at : {0, 1, 15, 16, 31, 32, 33, 63, 64, 95, 100, 123}) {
         for (int b = 0; b < 256; ++b) {
             QByteArray text = base;
