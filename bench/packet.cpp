@@ -1,8 +1,11 @@
 // Reading and writing a correction set of 2,000 records (marks with texts, page comments,
 // a summary and one 200 KB picture) in the XML data-packet form, against pugixml parsing
 // and serialising the same bytes in the same run. Prints maru / pugixml time ratios; the goal
-// is reading at most 1.5 x pugixml's parse, by the figures taken in turn.
+// is reading at most 1.5 x pugixml's parse, by the figures taken in turn. For reference, it also
+// times pugixml's parse followed by making the same records from its tree, the work the
+// reader does and a parse alone leaves undone.
 
+#include "platform/Base64.h"
 #include "platform/DataPacket.h"
 #include "records/FieldLists.h"
 #include "platform/RecordSet.h"
@@ -14,7 +17,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <unordered_map>
+#include <string_view>
 #include <string>
 
 #ifdef MARU_HAVE_PUGIXML
@@ -130,6 +140,78 @@ void BM_PugiParse(benchmark::State &state)
 }
 MARU_BENCH(BM_PugiParse);
 
+// pugixml's parse followed by the records the reader yields, made from its tree by the
+// plainest code: the field found by name, integers by from_chars, texts copied as they are
+// (pugixml has already replaced the references), pictures by the same Base64 decoder. The
+// field list is taken as known and nothing is checked, which favours this side. This is what
+// the same result costs when built on pugixml.
+RecordSet pugiToRecords(const pugi::xml_document &doc, const QList<FieldDef> &fields,
+                        const std::vector<QByteArray> &names, const std::unordered_map<std::string_view, int> &byName)
+{
+    RecordSet set(fields);
+    const pugi::xml_node rows = doc.child("DATAPACKET").child("ROWDATA");
+    for (const pugi::xml_node row : rows.children("ROW")) {
+        std::vector<RecordSet::Value> values(size_t(fields.size()));
+        int next = 0; // attributes come in field order: the field after the last one is tried first
+        for (const pugi::xml_attribute a : row.attributes()) {
+            int f = next < int(names.size()) && std::strcmp(a.name(), names[size_t(next)].constData()) == 0 ? next : -1;
+            if (f < 0) {
+                const auto it = byName.find(a.name());
+                if (it == byName.end())
+                    continue;
+                f = it->second;
+            }
+            next = f + 1;
+            const FieldDef &def = fields[f];
+            const char *v = a.value();
+            const size_t n = std::strlen(v);
+            if (def.isInteger()) {
+                qint64 x = 0;
+                std::from_chars(v, v + n, x);
+                values[size_t(f)] = x;
+            } else if (def.isBinHex()) {
+                if (auto bytes = Base64::decodeCanonical(QByteArrayView(v, qsizetype(n))))
+                    values[size_t(f)] = std::move(*bytes);
+            } else {
+                values[size_t(f)] = QByteArray(v, qsizetype(n));
+            }
+        }
+        set.appendStored(std::move(values));
+    }
+    return set;
+}
+
+struct PugiRecords {
+    QList<FieldDef> fields = FieldLists::correction();
+    std::vector<QByteArray> names;
+    std::unordered_map<std::string_view, int> byName;
+    PugiRecords()
+    {
+        for (const FieldDef &f : fields)
+            names.push_back(f.name.toLatin1());
+        for (size_t i = 0; i < names.size(); ++i)
+            byName.emplace(std::string_view(names[i].constData(), size_t(names[i].size())), int(i));
+    }
+    RecordSet read(const QByteArray &bytes) const
+    {
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+        return pugiToRecords(doc, fields, names, byName);
+    }
+};
+
+void BM_PugiParseToRecords(benchmark::State &state)
+{
+    const QByteArray &bytes = packet();
+    const PugiRecords peer;
+    for (auto _ : state) {
+        RecordSet rs = peer.read(bytes);
+        benchmark::DoNotOptimize(rs.storedCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+MARU_BENCH(BM_PugiParseToRecords);
+
 struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
@@ -170,7 +252,7 @@ public:
 // The four operations taken in turn, many times over, each timed alone; the fastest time of
 // each. Taken in turn, a busy machine slows all four alike.
 struct Interleaved {
-    double read, write, parse, serialise; // microseconds
+    double read, write, parse, serialise, parseToRecords; // microseconds
 };
 
 Interleaved interleaved(int rounds)
@@ -180,7 +262,8 @@ Interleaved interleaved(int rounds)
     const RecordSet &set = correctionSet();
     pugi::xml_document written;
     written.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
-    Interleaved best{1e18, 1e18, 1e18, 1e18};
+    Interleaved best{1e18, 1e18, 1e18, 1e18, 1e18};
+    const PugiRecords peer;
     auto timed = [](double &bestTime, auto &&work) {
         const auto start = Clock::now();
         work();
@@ -196,6 +279,10 @@ Interleaved interleaved(int rounds)
             pugi::xml_document doc;
             doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
             benchmark::DoNotOptimize(doc.first_child());
+        });
+        timed(best.parseToRecords, [&] {
+            RecordSet rs = peer.read(bytes);
+            benchmark::DoNotOptimize(rs.storedCount());
         });
         timed(best.write, [&] {
             QByteArray out = DataPacket::write(set);
@@ -216,6 +303,13 @@ Interleaved interleaved(int rounds)
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Freed memory stays with the allocator: otherwise a side whose memory ends at the top of
+    // the heap gives pages back after every run and faults them in again on the next, which a
+    // program reading one packet does not repeat. Every side runs under the same settings.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -230,6 +324,7 @@ int main(int argc, char **argv)
         std::printf("%-14s / %-17s = %.2f x\n", ours, peer, a->second / b->second);
     };
     ratio("BM_MaruRead", "BM_PugiParse");
+    ratio("BM_MaruRead", "BM_PugiParseToRecords");
     ratio("BM_MaruWrite", "BM_PugiSerialise");
     const auto &t = reporter.times;
     if (t.count("BM_MaruRead") && t.count("BM_MaruWrite") && t.count("BM_PugiParse") && t.count("BM_PugiSerialise"))
@@ -239,6 +334,8 @@ int main(int argc, char **argv)
     const Interleaved turn = interleaved(300);
     std::printf("\ntaken in turn, fastest of 300 each (us): read %.0f, write %.0f, pugixml parse %.0f, "
                 "serialise %.0f\n", turn.read, turn.write, turn.parse, turn.serialise);
+    std::printf("pugixml parse and the same records made from its tree: %.0f us; read / that = %.2f x\n",
+                turn.parseToRecords, turn.read / turn.parseToRecords);
     std::printf("read / parse = %.2f x (goal: at most 1.5 x), write / serialise = %.2f x, both = %.2f x\n",
                 turn.read / turn.parse, turn.write / turn.serialise,
                 (turn.read + turn.write) / (turn.parse + turn.serialise));
