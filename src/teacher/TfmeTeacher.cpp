@@ -133,7 +133,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     btn2 = makeButton(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.svg"));
     btn2->move(100, 6);
     btn2->hide();
-    btnAG = makeButton(pnlTop, "btnAG", TagDiscussion, QStringLiteral(":/assets/editor/btn_discussion.svg"));
+    // The bar's own size of button: the notice line runs under it.
+    btnAG = makeButton(pnlTop, "btnAG", TagDiscussion, teacherAsset("btn_discussion.svg"));
     btnAG->move(100, 6);
     btnAG->hide();
     Label13 = new QLabel(QStringLiteral("[주의]"), pnlTop);

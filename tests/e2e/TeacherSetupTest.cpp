@@ -90,6 +90,19 @@ TEST_F(TeacherSetup, FlagsShowAndEnableByModeAndFieldCount)
         EXPECT_FALSE(w.txtTitle->isEnabled()) << k.what;
         EXPECT_EQ(w.txtTitle->text(), QStringLiteral("『어린 왕자』를 읽고")) << k.what;
         EXPECT_EQ(f->pageList().size(), 3) << k.what;
+        // Whatever the top bar shows stays inside it, and nothing covers anything else.
+        QList<QWidget *> shown;
+        for (QWidget *c : f->pnlTop->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(f->pnlTop))
+                shown << c;
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(f->pnlTop->rect().contains(shown[i]->geometry()))
+                << k.what << ": " << shown[i]->objectName().toStdString();
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << k.what << ": " << shown[i]->objectName().toStdString() << " covers "
+                    << shown[j]->objectName().toStdString();
+        }
     }
 }
 
