@@ -4,10 +4,14 @@
 #include "platform/Fonts.h"
 
 #include <QFontMetrics>
-#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStaticText>
+
+#include <array>
+#include <cmath>
+#include <unordered_map>
 
 using namespace ManuscriptGeometry;
 
@@ -31,12 +35,14 @@ QFont cellFont(const QFont &gridFont, int points)
 // Cell texts repeat endlessly (a page holds a few hundred syllables of a few dozen kinds):
 // each one is laid out once per font and then drawn from its cached layout, at the place
 // where a one-line, vertically centred DrawText would put it. Drawing happens on the
-// user-interface thread only.
+// user-interface thread only. An entry stays where it is until the font changes or the cache
+// is emptied to make room (a node map: adding texts moves none).
 class CellTextCache {
 public:
     struct Entry {
         QStaticText text;
         qreal width = 0;
+        qreal inkRight = 0; // right edge of the ink, from where the text starts
     };
 
     const QFont &font(const QFont &gridFont, int points)
@@ -54,20 +60,29 @@ public:
     }
     qreal height() const { return m_height; }
 
+    // Empties the cache now if adding `count` texts could outgrow it, so that the entries of
+    // those texts all stay valid together.
+    void makeRoom(size_t count)
+    {
+        if (m_texts.size() + count > kMaxTexts)
+            m_texts.clear();
+    }
+
     const Entry &entry(const QString &text)
     {
         auto it = m_texts.find(text);
         if (it == m_texts.end()) {
-            if (m_texts.size() > 4096)
-                m_texts.clear();
+            makeRoom(1);
             Entry e;
             e.text = QStaticText(text);
             e.text.setTextFormat(Qt::PlainText);
             e.text.prepare(QTransform(), m_font);
-            e.width = QFontMetricsF(m_font).horizontalAdvance(text);
-            it = m_texts.insert(text, e);
+            const QFontMetricsF metrics(m_font);
+            e.width = metrics.horizontalAdvance(text);
+            e.inkRight = metrics.boundingRect(text).right();
+            it = m_texts.emplace(text, std::move(e)).first;
         }
-        return *it;
+        return it->second;
     }
 
 private:
@@ -75,8 +90,54 @@ private:
     int m_points = -1;
     QFont m_font;
     qreal m_height = 0;
-    QHash<QString, Entry> m_texts;
+    static constexpr size_t kMaxTexts = 4096;
+    struct Hash {
+        size_t operator()(const QString &s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, Entry, Hash> m_texts;
 };
+
+// One cache for each of the two fonts in use (cell texts and margin counts).
+CellTextCache &textCache(int points)
+{
+    static CellTextCache caches[2];
+    return caches[points == kLabelPoints ? 1 : 0];
+}
+
+} // namespace
+
+namespace {
+
+// A cell text laid out where it goes: its cached layout and font, and its top-left corner.
+// Valid while the cache keeps its entries (see CellTextCache).
+struct PlacedText {
+    const QFont *font = nullptr;
+    const CellTextCache::Entry *entry = nullptr;
+    QPointF at;
+    // The rightmost pixel column its ink may reach: one more than the ink's edge, for
+    // antialiasing and hinting.
+    int lastColumn() const { return int(std::floor(at.x() + entry->inkRight)) + 1; }
+};
+
+PlacedText placeText(const QFont &gridFont, const QRect &cellRect, const QString &text, int points)
+{
+    CellTextCache &cache = textCache(points);
+    PlacedText placed;
+    placed.font = &cache.font(gridFont, points);
+    placed.entry = &cache.entry(text);
+    const bool alone = text == QLatin1String(",") || text == QLatin1String(".");
+    const qreal x = alone ? cellRect.left() : cellRect.left() + (cellRect.width() - placed.entry->width) / 2;
+    const qreal y = cellRect.top() + (cellRect.height() - cache.height()) / 2;
+    placed.at = QPointF(x, y);
+    return placed;
+}
+
+void drawPlaced(QPainter &painter, const PlacedText &placed, const QColor &colour)
+{
+    painter.setFont(*placed.font);
+    painter.setPen(colour);
+    painter.drawStaticText(placed.at, placed.entry->text);
+}
 
 } // namespace
 
@@ -85,45 +146,89 @@ void DrawCellText(QPainter &painter, const QFont &gridFont, const QRect &cellRec
 {
     if (text.isEmpty())
         return;
-    // One cache for each of the two fonts in use (cell texts and margin counts).
-    static CellTextCache caches[2];
-    CellTextCache &cache = caches[points == kLabelPoints ? 1 : 0];
-    painter.setFont(cache.font(gridFont, points));
-    painter.setPen(colour);
-
-    const bool alone = text == QLatin1String(",") || text == QLatin1String(".");
-    const CellTextCache::Entry &e = cache.entry(text);
-    const qreal x = alone ? cellRect.left() : cellRect.left() + (cellRect.width() - e.width) / 2;
-    const qreal y = cellRect.top() + (cellRect.height() - cache.height()) / 2;
-    painter.drawStaticText(QPointF(x, y), e.text);
+    drawPlaced(painter, placeText(gridFont, cellRect, text, points), colour);
 }
 
 namespace {
 
-// GDI Rectangle(left, top, right, bottom): filled with the brush, outlined with a 1-pixel pen
-// on the pixels left … right − 1 and top … bottom − 1.
-void gdiRectangle(QPainter &painter, int left, int top, int right, int bottom)
+// Whether one-pixel lines can be filled as one-pixel rectangles instead of stroked with a
+// cosmetic pen: the same pixels, at a fraction of the cost. That holds on a raster device
+// mapped by whole pixels and fully opaque; printers, scaled pictures and anything else keep
+// the stroke. A line that starts above or left of the device is stroked too: there the
+// stroke leaves out pixels that a fill would paint.
+bool linesAsFills(const QPainter &painter)
+{
+    const QTransform &t = painter.transform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != qRound(t.dx()) || t.dy() != qRound(t.dy()))
+        return false;
+    const QPaintEngine *engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && painter.opacity() == 1.0;
+}
+
+bool startsInside(const QPainter &painter, int left, int top)
+{
+    return left + painter.transform().dx() >= 0 && top + painter.transform().dy() >= 0;
+}
+
+const QPen &boxPen()
+{
+    static const QPen pen(QColor::fromRgb(kBoxColour), 0);
+    return pen;
+}
+
+// GDI Rectangle(left, top, right, bottom) with a white brush and the box pen: filled white,
+// outlined with a 1-pixel line on the pixels left … right − 1 and top … bottom − 1.
+void gdiRectangle(QPainter &painter, bool fills, int left, int top, int right, int bottom)
 {
     if (right - left < 1 || bottom - top < 1)
         return;
-    painter.fillRect(QRect(left, top, right - left, bottom - top), painter.brush());
+    const QRect area(left, top, right - left, bottom - top);
+    painter.fillRect(area, Qt::white);
+    if (fills && area.width() > 1 && area.height() > 1 && startsInside(painter, left, top)) {
+        const QColor line = QColor::fromRgb(kBoxColour);
+        painter.fillRect(QRect(left, top, area.width(), 1), line);
+        painter.fillRect(QRect(left, bottom - 1, area.width(), 1), line);
+        painter.fillRect(QRect(left, top + 1, 1, area.height() - 2), line);
+        painter.fillRect(QRect(right - 1, top + 1, 1, area.height() - 2), line);
+        return;
+    }
+    painter.setBrush(Qt::white);
+    painter.setPen(boxPen());
     painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
-// GDI MoveTo(x, top) + LineTo(x, bottom): the end point is not drawn.
-void gdiVerticalLine(QPainter &painter, int x, int top, int bottom)
+// GDI MoveTo(x, top) + LineTo(x, bottom) with the box pen: the end point is not drawn.
+void gdiVerticalLine(QPainter &painter, bool fills, int x, int top, int bottom)
 {
-    if (bottom > top)
-        painter.drawLine(x, top, x, bottom - 1);
+    if (bottom <= top)
+        return;
+    if (fills && startsInside(painter, x, top)) {
+        painter.fillRect(QRect(x, top, 1, bottom - top), QColor::fromRgb(kBoxColour));
+        return;
+    }
+    painter.setPen(boxPen());
+    painter.drawLine(x, top, x, bottom - 1);
 }
 
 } // namespace
 
 namespace {
 
-// The cell drawing itself; leaves the painter's pen, brush and font changed.
+// A cell's text as it is drawn: stored line ends are left out.
+QString shownText(const QString &cellText)
+{
+    if (!cellText.contains(QLatin1Char('\r')) && !cellText.contains(QLatin1Char('\n')))
+        return cellText;
+    QString text = cellText;
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+// The cell drawing itself; leaves the painter's pen, brush and font changed. `fills`: lines
+// may be filled (see linesAsFills).
 void drawCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount, const QRect &cellRect,
-              const QString &cellText)
+              const QString &cellText, bool fills)
 {
     if (column == kMarginColumn) {
         const QString label = marginLabel(row);
@@ -138,26 +243,63 @@ void drawCell(QPainter &painter, const QFont &gridFont, int column, int row, int
     const int right = cellRect.left() + cellRect.width();
     const int bottom = cellRect.top() + cellRect.height();
 
-    static const QBrush white(Qt::white);
-    static const QPen box(QColor::fromRgb(kBoxColour), 0);
-    painter.setBrush(white);
-    painter.setPen(box);
     if (column >= kFirstWritingColumn && column <= kLastWritingColumn)
-        gdiRectangle(painter, left - 1, top, right, bottom - kStripHeight);
+        gdiRectangle(painter, fills, left - 1, top, right, bottom - kStripHeight);
     if (frameBridgesStrip(row, rowCount)) {
         if (column == kFirstWritingColumn)
-            gdiVerticalLine(painter, left - 1, top, bottom);
+            gdiVerticalLine(painter, fills, left - 1, top, bottom);
         if (column == kLastWritingColumn)
-            gdiVerticalLine(painter, right - 1, top, bottom);
+            gdiVerticalLine(painter, fills, right - 1, top, bottom);
     }
-    if (cellText.contains(QLatin1Char('\r')) || cellText.contains(QLatin1Char('\n'))) {
-        QString text = cellText;
-        text.remove(QLatin1Char('\r'));
-        text.remove(QLatin1Char('\n'));
-        DrawCellText(painter, gridFont, cellRect, text, kCellTextPoints, Qt::black);
-    } else {
-        DrawCellText(painter, gridFont, cellRect, cellText, kCellTextPoints, Qt::black);
+    DrawCellText(painter, gridFont, cellRect, shownText(cellText), kCellTextPoints, Qt::black);
+}
+
+// One whole row the fast way: all its boxes as one white fill and its lines as one-pixel
+// fills, then its texts. The pixels are those of drawing cell by cell as long as no text
+// reaches a pixel that a later cell of the row paints: the margin count stays left of the
+// first box, and every box's text left of the box's right-hand line. (A text may reach
+// leftwards, up and down as it likes: in both orders it is drawn after everything of the
+// boxes before it, and rows are drawn one after another either way.) Returns false, having
+// drawn nothing, for a row with a text that reaches further; that row is drawn cell by cell.
+bool drawRowAtOnce(QPainter &painter, const QFont &gridFont, int row, int rowCount, int top,
+                   const std::array<QString, kColumnCount> &texts)
+{
+    const int boxLeft = columnLeft(kFirstWritingColumn) - 1;
+    const int boxRight = columnLeft(kLastWritingColumn + 1); // one past the last box's right line
+    std::array<PlacedText, kColumnCount> placed;
+    textCache(kCellTextPoints).makeRoom(kColumnCount); // the row's entries all stay valid
+    const QString label = marginLabel(row);
+    if (!label.isEmpty()) {
+        placed[kMarginColumn] = placeText(gridFont, cellRect(kMarginColumn, 0).translated(0, top), label, kLabelPoints);
+        if (placed[kMarginColumn].lastColumn() >= boxLeft)
+            return false;
     }
+    for (int column = kFirstWritingColumn; column < kColumnCount; ++column) {
+        if (texts[size_t(column)].isEmpty())
+            continue;
+        const QRect rect = cellRect(column, 0).translated(0, top);
+        placed[size_t(column)] = placeText(gridFont, rect, texts[size_t(column)], kCellTextPoints);
+        if (column <= kLastWritingColumn && placed[size_t(column)].lastColumn() >= rect.left() + rect.width() - 1)
+            return false;
+    }
+
+    if (placed[kMarginColumn].entry)
+        drawPlaced(painter, placed[kMarginColumn], QColor::fromRgb(kLabelColour));
+    const int boxHeight = kCellSize - kStripHeight;
+    const QColor line = QColor::fromRgb(kBoxColour);
+    painter.fillRect(QRect(boxLeft, top, boxRight - boxLeft, boxHeight), Qt::white);
+    painter.fillRect(QRect(boxLeft, top, boxRight - boxLeft, 1), line);
+    painter.fillRect(QRect(boxLeft, top + boxHeight - 1, boxRight - boxLeft, 1), line);
+    const int lineHeight = frameBridgesStrip(row, rowCount) ? kCellSize : boxHeight;
+    for (int column = kFirstWritingColumn; column <= kLastWritingColumn + 1; ++column) {
+        const bool frame = column == kFirstWritingColumn || column == kLastWritingColumn + 1;
+        painter.fillRect(QRect(columnLeft(column) - 1, top, 1, frame ? lineHeight : boxHeight), line);
+    }
+    for (int column = kFirstWritingColumn; column < kColumnCount; ++column) {
+        if (placed[size_t(column)].entry)
+            drawPlaced(painter, placed[size_t(column)], Qt::black);
+    }
+    return true;
 }
 
 } // namespace
@@ -167,12 +309,12 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    drawCell(painter, gridFont, column, row, rowCount, cellRect, cellText);
+    drawCell(painter, gridFont, column, row, rowCount, cellRect, cellText, linesAsFills(painter));
     painter.restore();
 }
 
 void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,
-                         int rowCount, int topRow, const QSize &size, const QRect &area)
+                         int rowCount, int topRow, const QSize &size, const QRect &area, GridDrawing drawing)
 {
     const QRect whole(QPoint(0, 0), size);
     const QRect needed = area.isNull() ? whole : area & whole;
@@ -183,18 +325,27 @@ void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const Manuscr
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const auto restore = qScopeGuard([&] { painter.restore(); });
+    const bool fills = drawing == GridDrawing::Fastest && linesAsFills(painter);
+    // Rows at once only where every column is drawn and the lines start inside the device.
+    const bool rowsAtOnce = fills && size.width() > columnLeft(kHangingColumn)
+        && startsInside(painter, columnLeft(kFirstWritingColumn) - 1, 0);
     const int firstRow = qMax(0, topRow);
     const int visibleRows = (size.height() + kCellSize - 1) / kCellSize;
     const int endRow = qMin(rowCount, firstRow + visibleRows);
+    std::array<QString, kColumnCount> texts;
     for (int row = firstRow; row < endRow; ++row) {
-        if (!QRect(0, (row - firstRow) * kCellSize, size.width(), kCellSize).intersects(needed))
+        const int top = (row - firstRow) * kCellSize;
+        if (!QRect(0, top, size.width(), kCellSize).intersects(needed))
+            continue;
+        for (int column = kFirstWritingColumn; column < kColumnCount; ++column)
+            texts[size_t(column)] = shownText(cellText(column, row));
+        if (rowsAtOnce && drawRowAtOnce(painter, gridFont, row, rowCount, top, texts))
             continue;
         for (int column = 0; column < kColumnCount; ++column) {
             const QRect rect = cellRect(column, row, firstRow);
             if (rect.left() >= size.width())
                 break;
-            const QString text = column == kMarginColumn ? QString() : cellText(column, row);
-            drawCell(painter, gridFont, column, row, rowCount, rect, text);
+            drawCell(painter, gridFont, column, row, rowCount, rect, texts[size_t(column)], fills);
         }
     }
 }

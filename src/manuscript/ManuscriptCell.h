@@ -105,6 +105,14 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
 // area is made white and only the rows that reach into it are drawn, whole and in the same
 // order, so its pixels come out as a whole repaint makes them (a cell draws only inside its
 // row, though its text may reach past its box).
+//
+// Both ways of drawing give the same pixels on screens and pictures. Fastest draws a row's
+// boxes with a few fills and then its texts wherever that cannot change a pixel (no text
+// reaching a box drawn after it; otherwise the row goes cell by cell), and fills lines rather
+// than stroking them on raster devices; CellByCell draws every cell in turn and strokes its
+// lines, as on a printer.
 using ManuscriptCellText = std::function<QString(int column, int row)>;
+enum class GridDrawing { Fastest, CellByCell };
 void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,
-                         int rowCount, int topRow, const QSize &size, const QRect &area = QRect());
+                         int rowCount, int topRow, const QSize &size, const QRect &area = QRect(),
+                         GridDrawing drawing = GridDrawing::Fastest);

@@ -199,3 +199,77 @@ TEST(ManuscriptGeometry, MarginLabelsCountTwentyCellsARow)
 }
 
 } // namespace
+
+// The fast way of drawing a grid (rows at once, lines filled) gives exactly the pixels of
+// drawing every cell in turn with stroked lines, whatever the cells hold: texts that stay in
+// their boxes, and texts that reach into the boxes after them, which only the cell-by-cell
+// order covers up.
+TEST(ManuscriptGridDrawing, FastestEqualsCellByCell)
+{
+    struct Case {
+        const char *what;
+        QList<std::pair<QPoint, QString>> cells; // (column, row) → text
+    };
+    const QString syllables = QStringLiteral("어린왕자는작은별에서왔다그는장미를사랑했다");
+    QList<std::pair<QPoint, QString>> written;
+    for (int i = 0; i < syllables.size(); ++i)
+        written.append({QPoint(1 + i % 20, i / 20), syllables.mid(i, 1)});
+    const Case cases[] = {
+        {"an empty grid", {}},
+        {"syllables in their boxes", written},
+        {"punctuation, pairs of letters and hanging marks",
+         {{QPoint(1, 0), QStringLiteral(",")}, {QPoint(2, 0), QStringLiteral(".")}, {QPoint(3, 0), QStringLiteral("AB")},
+          {QPoint(4, 0), QStringLiteral("12")}, {QPoint(20, 0), QStringLiteral("다")}, {QPoint(21, 0), QStringLiteral(".")},
+          {QPoint(21, 1), QStringLiteral("다.")}, {QPoint(5, 2), QStringLiteral(".\r\n")}}},
+        {"a text wider than its box, mid-row and in the last box",
+         {{QPoint(5, 3), QStringLiteral("가나다라마바")}, {QPoint(6, 3), QStringLiteral("끝")},
+          {QPoint(20, 4), QStringLiteral("WWWW")}, {QPoint(21, 4), QStringLiteral("?")}}},
+        {"texts just wider than a box", {{QPoint(1, 5), QStringLiteral("가나")}, {QPoint(2, 5), QStringLiteral("MM")},
+                                         {QPoint(3, 5), QStringLiteral("WW")}}},
+        {"rows at the end of a page and of the grid",
+         {{QPoint(1, 29), QStringLiteral("가")}, {QPoint(20, 29), QStringLiteral("나")}, {QPoint(1, 39), QStringLiteral("다")}}},
+    };
+    struct View {
+        const char *what;
+        int topRow;
+        QPoint offset;
+        qreal scale;
+        QRect area;
+    };
+    const View views[] = {
+        {"from the top", 0, QPoint(0, 0), 1.0, QRect()},
+        {"moved on the picture, rows 20 on", 20, QPoint(10, 7), 1.0, QRect()},
+        {"part of the view", 0, QPoint(0, 0), 1.0, QRect(100, 60, 200, 100)},
+        {"scaled, as for a printer's resolution", 0, QPoint(0, 0), 1.5, QRect()},
+    };
+    const QSize size(gridWidth() + 20, 12 * kCellSize);
+    for (const Case &k : cases) {
+        QHash<QPoint, QString> texts;
+        for (const auto &[at, text] : k.cells)
+            texts.insert(at, text);
+        const auto cellText = [&](int column, int row) { return texts.value(QPoint(column, row)); };
+        for (const View &v : views) {
+            SCOPED_TRACE(std::string(k.what) + ", " + v.what);
+            const int rows = k.cells.isEmpty() || v.topRow > 0 ? 40 : 12;
+            const auto draw = [&](GridDrawing drawing) {
+                QImage img((QSizeF(size + QSize(20, 20)) * v.scale).toSize(), QImage::Format_RGB32);
+                img.fill(Qt::cyan);
+                QPainter painter(&img);
+                painter.translate(v.offset);
+                painter.scale(v.scale, v.scale);
+                if (!v.area.isNull())
+                    painter.setClipRect(v.area);
+                PaintManuscriptGrid(painter, QFont(), cellText, rows, v.topRow, size, v.area, drawing);
+                return img;
+            };
+            const QImage fast = draw(GridDrawing::Fastest);
+            const QImage reference = draw(GridDrawing::CellByCell);
+            ASSERT_EQ(fast.size(), reference.size());
+            int differing = 0;
+            for (int y = 0; y < fast.height(); ++y)
+                for (int x = 0; x < fast.width(); ++x)
+                    differing += fast.pixel(x, y) != reference.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
