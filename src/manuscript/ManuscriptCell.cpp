@@ -295,9 +295,17 @@ bool drawRowAtOnce(QPainter &painter, const QFont &gridFont, int row, int rowCou
         const bool frame = column == kFirstWritingColumn || column == kLastWritingColumn + 1;
         painter.fillRect(QRect(columnLeft(column) - 1, top, 1, frame ? lineHeight : boxHeight), line);
     }
+    bool penSet = false; // every cell text has the one font and colour
     for (int column = kFirstWritingColumn; column < kColumnCount; ++column) {
-        if (placed[size_t(column)].entry)
-            drawPlaced(painter, placed[size_t(column)], Qt::black);
+        const PlacedText &p = placed[size_t(column)];
+        if (!p.entry)
+            continue;
+        if (!penSet) {
+            drawPlaced(painter, p, Qt::black);
+            penSet = true;
+        } else {
+            painter.drawStaticText(p.at, p.entry->text);
+        }
     }
     return true;
 }
