@@ -295,17 +295,13 @@ bool drawRowAtOnce(QPainter &painter, const QFont &gridFont, int row, int rowCou
         const bool frame = column == kFirstWritingColumn || column == kLastWritingColumn + 1;
         painter.fillRect(QRect(columnLeft(column) - 1, top, 1, frame ? lineHeight : boxHeight), line);
     }
-    bool penSet = false; // every cell text has the one font and colour
+    // Every cell text has the one font and colour.
+    painter.setFont(textCache(kCellTextPoints).font(gridFont, kCellTextPoints));
+    painter.setPen(Qt::black);
     for (int column = kFirstWritingColumn; column < kColumnCount; ++column) {
         const PlacedText &p = placed[size_t(column)];
-        if (!p.entry)
-            continue;
-        if (!penSet) {
-            drawPlaced(painter, p, Qt::black);
-            penSet = true;
-        } else {
+        if (p.entry)
             painter.drawStaticText(p.at, p.entry->text);
-        }
     }
     return true;
 }
