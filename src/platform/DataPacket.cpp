@@ -4,6 +4,9 @@
 #include "platform/Cp949.h"
 #include "platform/MaruError.h"
 
+#include <QSysInfo>
+#include <QtEndian>
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -46,7 +49,7 @@ constexpr int kMaxFields = 1024;
 constexpr qint64 kCellsFree = 65536;
 constexpr qint64 kBytesPerCell = 4;
 constexpr qint64 kCellsPerRecord = 2;
-constexpr qsizetype kSharedTextSize = 32;
+constexpr qsizetype kSharedDecodedSize = 96;
 constexpr int kRowOriginal = 1;
 constexpr int kRowDeleted = 2;
 constexpr int kRowModified = 8;
@@ -247,10 +250,14 @@ struct FieldInfo {
     // How a value of the field is read, decided once from the definition.
     enum class Kind : quint8 { Integer, BinHex, WideText, Text } kind = Kind::Text;
     qint64 lo = 0, hi = 0; // the range of an integer field
-    // The last short plain texts read for this field: records share one copy of a text that
-    // repeats (font names, page keys, scores).
-    std::array<QByteArray, 4> recent;
-    unsigned nextRecent = 0;
+    // The last short texts of this field that needed decoding (or converting from UTF-8), by
+    // their bytes in the packet: records share one copy of a text that repeats.
+    struct Decoded {
+        QByteArrayView raw;
+        QByteArray text;
+    };
+    std::array<Decoded, 4> recentDecoded;
+    unsigned nextDecoded = 0;
     void classify()
     {
         if (def.isBinHex())
@@ -328,6 +335,26 @@ const unsigned char *findByte(const unsigned char *p, const unsigned char *end, 
 }
 
 
+// The number written by the n (1 to 8) bytes at d, or -1 when one of them is not a decimal
+// digit; eight bytes must be readable at d. All digits are checked and combined at once.
+qint64 eightDigits(const char *d, int n)
+{
+    quint64 w;
+    std::memcpy(&w, d, 8);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        w = qbswap(w);
+    // Each byte less '0' (a borrow only runs on into later bytes, past a byte that is then
+    // out of range itself); the n digits moved to the top, the first one highest, zeros below.
+    w = (w - 0x3030303030303030ULL) << (8 * (8 - n));
+    if (((w + 0x7676767676767676ULL) | w) & 0x8080808080808080ULL)
+        return -1;
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+         + (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
+        >> 32;
+    return qint64(w);
+}
+
 // An attribute value that means exactly its bytes: no references, no literal breaks.
 bool isPlain(QByteArrayView raw)
 {
@@ -353,8 +380,10 @@ bool isTextType(QByteArrayView t)
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView input)
-        : m_begin(reinterpret_cast<const unsigned char *>(input.data())), m_p(m_begin), m_end(m_begin + input.size()),
+    // input must be an allocated array (not raw data): texts of the set may refer to its bytes.
+    explicit Reader(const QByteArray &input)
+        : m_source(input), m_begin(reinterpret_cast<const unsigned char *>(m_source.constData())), m_p(m_begin),
+          m_end(m_begin + m_source.size()),
           m_maxCells(kCellsFree + qint64(input.size()) / kBytesPerCell)
     {
     }
@@ -435,10 +464,13 @@ private:
     void readRowData();
     // Reads one ROW element; returns how many of its fields have a value.
     int readRow();
-    Value readValue(int field, const Attribute &a);
+    // Puts the value of the attribute into the (null) cell of the field.
+    void readValue(int field, const Attribute &a, Value &into);
     int fieldFor(QByteArrayView name);
     RecordSet build();
 
+    const QByteArray m_source;
+    bool m_refersToSource = false; // a value of the set refers to m_source's bytes
     const unsigned char *m_begin;
     const unsigned char *m_p;
     const unsigned char *m_end;
@@ -1077,7 +1109,7 @@ int Reader::readRow()
         if (!std::holds_alternative<std::monostate>(row.values[size_t(f)]))
             fail(reinterpret_cast<const unsigned char *>(a.name.data()),
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
-        row.values[size_t(f)] = readValue(f, a);
+        readValue(f, a, row.values[size_t(f)]);
         ++present;
     }, readFieldName);
     if (!closed)
@@ -1085,71 +1117,86 @@ int Reader::readRow()
     return present;
 }
 
-Value Reader::readValue(int field, const Attribute &a)
+void Reader::readValue(int field, const Attribute &a, Value &into)
 {
     FieldInfo &info = m_fields[size_t(field)];
     const FieldDef &def = info.def;
     switch (info.kind) {
     case FieldInfo::Kind::BinHex: {
-        if (auto fast = Base64::decodeCanonical(a.raw))
-            return std::move(*fast);
+        if (auto fast = Base64::decodeCanonical(a.raw)) {
+            into = std::move(*fast);
+            return;
+        }
         QByteArray text;
         decodeValue(a, text);
         auto decoded = Base64::decode(text);
         if (!decoded)
             fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
-        return std::move(*decoded);
+        into = std::move(*decoded);
+        return;
     }
     case FieldInfo::Kind::WideText:
-        return RecordSet::textToBytes(def, decodeWide(a));
+        into = RecordSet::textToBytes(def, decodeWide(a));
+        return;
     case FieldInfo::Kind::Integer: {
-        // Up to nine plain digits with an optional minus, the usual case, read in place.
+        // Up to eight plain digits with an optional minus, the usual case, read in place.
         const char *d = a.raw.data();
-        const qsizetype n = a.raw.size();
-        if (n > 0 && n <= 9) {
-            qsizetype i = d[0] == '-' ? 1 : 0;
-            qint64 v = 0;
-            for (; i < n; ++i) {
-                const unsigned digit = unsigned(static_cast<unsigned char>(d[i])) - '0';
-                if (digit > 9)
-                    break;
-                v = v * 10 + digit;
-            }
-            if (i == n && n > (d[0] == '-' ? 1 : 0)) {
-                if (d[0] == '-')
-                    v = -v;
-                if (v >= info.lo && v <= info.hi)
-                    return v;
+        const bool minus = !a.raw.isEmpty() && d[0] == '-';
+        const char *digits = d + minus;
+        const qsizetype n = a.raw.size() - minus;
+        if (n >= 1 && n <= 8 && reinterpret_cast<const char *>(m_end) - digits >= 8) {
+            const qint64 v = eightDigits(digits, int(n));
+            if (v >= 0) {
+                const qint64 signedValue = minus ? -v : v;
+                if (signedValue >= info.lo && signedValue <= info.hi) {
+                    into.emplace<qint64>(signedValue);
+                    return;
+                }
             }
         }
         break;
     }
     case FieldInfo::Kind::Text:
-        if (!m_utf8 && a.raw.size() <= kSharedTextSize && isPlain(a.raw)) {
-            for (const QByteArray &r : info.recent) {
-                if (r.size() == a.raw.size() && !r.isNull() && sameBytes(r.constData(), a.raw.data(), r.size()))
-                    return r;
-            }
-            QByteArray text = a.raw.toByteArray();
-            info.recent[info.nextRecent++ % info.recent.size()] = text;
-            return text;
+        // A text that means exactly its bytes is not copied: the value refers to the packet's
+        // bytes, which the set keeps.
+        if (!m_utf8 && isPlain(a.raw)) {
+            into = QByteArray::fromRawData(a.raw.data(), a.raw.size());
+            m_refersToSource = true;
+            return;
         }
         break;
     }
     const bool plain = isPlain(a.raw);
-    QByteArray bytes;
-    if (!plain || !def.isInteger())
-        decodeValue(a, bytes);
-    const QByteArrayView text = plain ? a.raw : QByteArrayView(bytes);
     if (def.isInteger()) {
+        QByteArray bytes;
+        if (!plain)
+            decodeValue(a, bytes);
+        const QByteArrayView text = plain ? a.raw : QByteArrayView(bytes);
         const auto n = RecordSet::parseInteger(text);
         if (!n)
             fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(text)));
         if (*n < info.lo || *n > info.hi)
             fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
-        return *n;
+        into.emplace<qint64>(*n);
+        return;
     }
-    return toCodePage(bytes);
+    // A short text with references or breaks: records share one copy of one that repeats,
+    // found by its bytes as they stand in the packet.
+    const bool shared = a.raw.size() <= kSharedDecodedSize;
+    if (shared) {
+        for (const FieldInfo::Decoded &r : info.recentDecoded) {
+            if (r.raw.size() == a.raw.size() && r.raw.data() && sameBytes(r.raw.data(), a.raw.data(), r.raw.size())) {
+                into = r.text;
+                return;
+            }
+        }
+    }
+    QByteArray bytes;
+    decodeValue(a, bytes);
+    QByteArray text = toCodePage(bytes);
+    if (shared)
+        info.recentDecoded[info.nextDecoded++ % info.recentDecoded.size()] = {a.raw, text};
+    into = std::move(text);
 }
 
 RecordSet Reader::build()
@@ -1159,6 +1206,8 @@ RecordSet Reader::build()
     for (const FieldInfo &f : m_fields)
         defs.append(f.def);
     RecordSet set(std::move(defs));
+    if (m_refersToSource)
+        set.keepBytes(m_source);
     const int n = int(m_rows.size());
     set.reserveStored(n);
 
@@ -1306,6 +1355,19 @@ QByteArray write(const RecordSet &set)
     return out.take();
 }
 
+void read(const QByteArray &packet, RecordSet &into)
+{
+    into = read(packet);
+}
+
+RecordSet read(const QByteArray &packet)
+{
+    // Shared, not copied, unless the array only refers to bytes it does not own (raw data has
+    // no capacity of its own).
+    Reader reader(packet.capacity() > 0 || packet.isEmpty() ? packet : QByteArray(packet.constData(), packet.size()));
+    return reader.run();
+}
+
 void read(QByteArrayView packet, RecordSet &into)
 {
     into = read(packet);
@@ -1313,8 +1375,7 @@ void read(QByteArrayView packet, RecordSet &into)
 
 RecordSet read(QByteArrayView packet)
 {
-    Reader reader(packet);
-    return reader.run();
+    return read(packet.toByteArray());
 }
 
 } // namespace DataPacket

@@ -30,6 +30,11 @@ namespace DataPacket {
 QByteArray write(const RecordSet &set);
 
 // Replaces the definition and the records of `into`; on error `into` is left as it was.
+// Texts that stand in the packet as they are are not copied: the set keeps the packet's
+// bytes and its values refer to them (see RecordSet::keepBytes). A QByteArray is kept as it
+// is, shared; the bytes a view shows are copied first.
+void read(const QByteArray &packet, RecordSet &into);
+RecordSet read(const QByteArray &packet);
 void read(QByteArrayView packet, RecordSet &into);
 RecordSet read(QByteArrayView packet);
 

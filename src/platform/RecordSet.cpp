@@ -166,6 +166,7 @@ void RecordSet::setFields(QList<FieldDef> fields)
     }
     m_fields = std::move(fields);
     m_records.clear();
+    m_kept.clear();
     m_deletedCount = 0;
     m_indexField = -1;
     m_rangeActive = false;
@@ -391,6 +392,7 @@ void RecordSet::emptyDataSet()
             ++m_deletedCount;
     }
     m_records.clear();
+    m_kept.clear();
     m_cur = m_pos = -1;
     m_eof = m_bof = true;
     markDirty();
@@ -474,6 +476,7 @@ void RecordSet::copyFrom(const RecordSet &other)
     const QString index = indexField();
     m_fields = other.m_fields;
     m_records = other.m_records;
+    m_kept = other.m_kept;
     m_nextId = other.m_nextId;
     m_deletedCount = other.m_deletedCount;
     m_indexField = index.isEmpty() ? -1 : fieldIndex(index);
@@ -546,8 +549,13 @@ QByteArray RecordSet::Field::asBytes() const
     const Value &v = m_set->currentValue(m_index);
     if (const auto *i = std::get_if<qint64>(&v))
         return QByteArray::number(*i);
-    if (const auto *b = std::get_if<QByteArray>(&v))
+    if (const auto *b = std::get_if<QByteArray>(&v)) {
+        // A value that refers to the set's kept bytes (raw data, without a capacity of its own)
+        // is copied, to outlive the set.
+        if (b->capacity() == 0 && !b->isEmpty())
+            return QByteArray(b->constData(), b->size());
         return *b;
+    }
     return QByteArray();
 }
 

@@ -113,6 +113,11 @@ public:
     // Appends a record of plain data; values must match the field list in size and kind.
     void appendStored(std::vector<Value> values);
     void reserveStored(int count) { m_records.reserve(size_t(count)); }
+    // Keeps bytes that stored values refer to without owning them (QByteArray::fromRawData),
+    // as a reader of packets makes them, for as long as the set (or a copy of it) has records.
+    // Such a value is valid while the set lives: a value taken from storedRecord() to be kept
+    // longer must be copied (Field::asBytes() always hands out a copy of its own).
+    void keepBytes(const QByteArray &bytes) { m_kept.append(bytes); }
 
     // Code-page-949 bytes of text cut to at most maxBytes without splitting a double-byte
     // character.
@@ -137,6 +142,7 @@ private:
 
     QList<FieldDef> m_fields;
     std::vector<Record> m_records;
+    QList<QByteArray> m_kept; // what values of m_records may refer to (see keepBytes)
     quint64 m_nextId = 1;
     int m_deletedCount = 0;
 
