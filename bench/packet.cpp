@@ -150,8 +150,12 @@ RecordSet pugiToRecords(const pugi::xml_document &doc, const QList<FieldDef> &fi
 {
     RecordSet set(fields);
     const pugi::xml_node rows = doc.child("DATAPACKET").child("ROWDATA");
+    const size_t width = size_t(fields.size());
+    std::vector<RecordSet::Value> cells; // the records' values side by side, as the set keeps them
     for (const pugi::xml_node row : rows.children("ROW")) {
-        std::vector<RecordSet::Value> values(size_t(fields.size()));
+        const size_t first = cells.size();
+        cells.resize(first + width);
+        RecordSet::Value *values = cells.data() + first;
         int next = 0; // attributes come in field order: the field after the last one is tried first
         for (const pugi::xml_attribute a : row.attributes()) {
             int f = next < int(names.size()) && std::strcmp(a.name(), names[size_t(next)].constData()) == 0 ? next : -1;
@@ -168,16 +172,16 @@ RecordSet pugiToRecords(const pugi::xml_document &doc, const QList<FieldDef> &fi
             if (def.isInteger()) {
                 qint64 x = 0;
                 std::from_chars(v, v + n, x);
-                values[size_t(f)] = x;
+                values[f] = x;
             } else if (def.isBinHex()) {
                 if (auto bytes = Base64::decodeCanonical(QByteArrayView(v, qsizetype(n))))
-                    values[size_t(f)] = std::move(*bytes);
+                    values[f] = std::move(*bytes);
             } else {
-                values[size_t(f)] = QByteArray(v, qsizetype(n));
+                values[f] = QByteArray(v, qsizetype(n));
             }
         }
-        set.appendStored(std::move(values));
     }
+    set.appendStoredBlock(std::move(cells));
     return set;
 }
 

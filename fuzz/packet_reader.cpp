@@ -5,6 +5,7 @@
 #include "platform/MaruError.h"
 #include "platform/PacketJson.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (again.storedCount() != set.storedCount() || again.fields() != set.fields())
         std::abort();
     for (int r = 0; r < set.storedCount(); ++r) {
-        if (!(again.storedRecord(r).values == set.storedRecord(r).values))
+        if (!std::ranges::equal(again.storedRecord(r).values, set.storedRecord(r).values))
             std::abort();
     }
     if (DataPacket::write(again) != written)

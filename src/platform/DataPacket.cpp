@@ -222,11 +222,6 @@ void putFieldType(Sink &out, const FieldDef &def)
 // ---------------------------------------------------------------------------------------
 // Reading
 
-struct RawRow {
-    std::vector<Value> values;
-    int state = 0;
-};
-
 // Byte classes of the scanner.
 struct ByteClasses {
     bool endsName[256];   // white space and the markup characters a name cannot hold
@@ -484,7 +479,11 @@ private:
     std::vector<NameKey> m_keys; // by field, for matching names in rows
     std::vector<int> m_follower; // by field + 1: the field that came after it last (0: first)
     int m_hint = 0;
-    std::vector<RawRow> m_rows;
+    // The values of the rows read, a row's values side by side (as the set keeps them), and
+    // each row's RowState.
+    std::vector<Value> m_values;
+    std::vector<int> m_states;
+    Value *rowCells(size_t row) { return m_values.data() + row * m_fields.size(); }
     bool m_anyState = false;
     QByteArray m_changeLog;
     const unsigned char *m_changeLogAt = nullptr;
@@ -1022,7 +1021,9 @@ void Reader::readRowData()
         return;
     // A row takes at least a few dozen bytes in the usual packets: room for that many rows
     // (a quarter of the remaining input's size at most) saves moving them as they come.
-    m_rows.reserve(size_t(m_end - m_p) / 128);
+    const size_t rows = size_t(m_end - m_p) / 128;
+    m_states.reserve(rows);
+    m_values.reserve(rows * m_fields.size());
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
             const int present = readRow();
@@ -1030,7 +1031,7 @@ void Reader::readRowData()
             if (m_cells > m_maxCells)
                 fail(tag, QStringLiteral("패킷의 크기에 비해 레코드가 지나치게 많습니다 (필드 %1개, 레코드 %2개째).")
                               .arg(m_fields.size())
-                              .arg(m_rows.size()));
+                              .arg(m_states.size()));
         } else if (!readAttributes([](const Attribute &) {})) {
             skipContent(name);
         }
@@ -1049,10 +1050,11 @@ int Reader::fieldFor(QByteArrayView name)
 int Reader::readRow()
 {
     // Made in place; the values are put one by one (a resize clears them far more slowly).
-    RawRow &row = m_rows.emplace_back();
-    row.values.reserve(m_fields.size());
+    const size_t first = m_values.size();
     for (size_t i = 0; i < m_fields.size(); ++i)
-        row.values.emplace_back();
+        m_values.emplace_back();
+    Value *values = m_values.data() + first;
+    int &state = m_states.emplace_back();
     int present = 0;
     m_hint = 0;
     int matched = -1;
@@ -1101,15 +1103,15 @@ int Reader::readRow()
                 const auto s = RecordSet::parseInteger(decodedText(a));
                 if (!s || *s < 0 || *s > 0xffff)
                     fail(a.at, QStringLiteral("RowState '%1'이(가) 숫자가 아닙니다.").arg(shown(a.raw)));
-                row.state = int(*s);
-                m_anyState = m_anyState || row.state != 0;
+                state = int(*s);
+                m_anyState = m_anyState || state != 0;
             }
             return; // attributes of no field are not data
         }
-        if (!std::holds_alternative<std::monostate>(row.values[size_t(f)]))
+        if (!std::holds_alternative<std::monostate>(values[f]))
             fail(reinterpret_cast<const unsigned char *>(a.name.data()),
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
-        readValue(f, a, row.values[size_t(f)]);
+        readValue(f, a, values[f]);
         ++present;
     }, readFieldName);
     if (!closed)
@@ -1208,12 +1210,11 @@ RecordSet Reader::build()
     RecordSet set(std::move(defs));
     if (m_refersToSource)
         set.keepBytes(m_source);
-    const int n = int(m_rows.size());
+    const int n = int(m_states.size());
     set.reserveStored(n);
 
     if (!m_anyState && m_changeLog.trimmed().isEmpty()) {
-        for (RawRow &r : m_rows)
-            set.appendStored(std::move(r.values));
+        set.appendStoredBlock(std::move(m_values));
         set.first();
         return set;
     }
@@ -1231,9 +1232,9 @@ RecordSet Reader::build()
             if (!rec || !prev || !flags || *rec < 1 || *rec > n || *prev < 0 || *prev > n || *prev == *rec)
                 fail(m_changeLogAt, QStringLiteral("CHANGE_LOG의 %1번째 항목이 이 패킷의 레코드를 가리키지 않습니다.")
                                         .arg(i / 3 + 1));
-            RawRow &row = m_rows[size_t(*rec - 1)];
-            if (row.state == 0)
-                row.state = int(*flags);
+            int &state = m_states[size_t(*rec - 1)];
+            if (state == 0)
+                state = int(*flags);
             if (*prev > 0) {
                 const size_t p = size_t(*prev - 1);
                 if (successor[p] != -1 && successor[p] != int(*rec - 1))
@@ -1246,7 +1247,7 @@ RecordSet Reader::build()
         // No log: a modified row replaces the nearest earlier original not yet replaced.
         std::vector<int> openOriginals;
         for (int i = 0; i < n; ++i) {
-            const int s = m_rows[size_t(i)].state;
+            const int s = m_states[size_t(i)];
             if ((s & kRowModified) && !openOriginals.empty()) {
                 const int p = openOriginals.back();
                 openOriginals.pop_back();
@@ -1262,19 +1263,21 @@ RecordSet Reader::build()
     for (int i = 0; i < n; ++i) {
         if (hasPredecessor[size_t(i)])
             continue;
-        std::vector<Value> values = std::move(m_rows[size_t(i)].values);
+        const size_t width = m_fields.size();
+        std::vector<Value> values(std::make_move_iterator(rowCells(size_t(i))),
+                                  std::make_move_iterator(rowCells(size_t(i)) + width));
         visited[size_t(i)] = 1;
-        int lastState = m_rows[size_t(i)].state;
+        int lastState = m_states[size_t(i)];
         for (int j = successor[size_t(i)]; j != -1; j = successor[size_t(j)]) {
             if (visited[size_t(j)])
                 fail(m_changeLogAt, QStringLiteral("CHANGE_LOG가 돌고 돕니다."));
             visited[size_t(j)] = 1;
-            RawRow &later = m_rows[size_t(j)];
-            for (size_t f = 0; f < values.size(); ++f) {
-                if (!std::holds_alternative<std::monostate>(later.values[f]))
-                    values[f] = std::move(later.values[f]);
+            Value *later = rowCells(size_t(j));
+            for (size_t f = 0; f < width; ++f) {
+                if (!std::holds_alternative<std::monostate>(later[f]))
+                    values[f] = std::move(later[f]);
             }
-            lastState = later.state;
+            lastState = m_states[size_t(j)];
         }
         if (!(lastState & kRowDeleted))
             set.appendStored(std::move(values));

@@ -166,6 +166,8 @@ void RecordSet::setFields(QList<FieldDef> fields)
     }
     m_fields = std::move(fields);
     m_records.clear();
+    m_cells.clear();
+    m_freeCells.clear();
     m_kept.clear();
     m_deletedCount = 0;
     m_indexField = -1;
@@ -225,7 +227,7 @@ void RecordSet::ensureView() const
     m_view.reserve(m_records.size());
     for (int i = 0; i < int(m_records.size()); ++i) {
         if (m_rangeActive) {
-            const Value &v = m_records[size_t(i)].values[size_t(m_indexField)];
+            const Value &v = cellsOf(m_records[size_t(i)])[m_indexField];
             const bool matches = std::holds_alternative<std::monostate>(v)
                 ? m_rangeKey.isEmpty()
                 : keyOf(v) == m_rangeKey;
@@ -237,7 +239,7 @@ void RecordSet::ensureView() const
     if (m_indexField >= 0 && !m_rangeActive) {
         const size_t f = size_t(m_indexField);
         std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-            return lessKey(m_records[size_t(a)].values[f], m_records[size_t(b)].values[f]);
+            return lessKey(cellsOf(m_records[size_t(a)])[f], cellsOf(m_records[size_t(b)])[f]);
         });
     }
     // Within one exact key the stored order is the index order already.
@@ -342,10 +344,22 @@ void RecordSet::moveTo(int position)
 // ---------------------------------------------------------------------------------------
 // Editing
 
+size_t RecordSet::newCells()
+{
+    if (!m_freeCells.empty()) {
+        const size_t at = m_freeCells.back();
+        m_freeCells.pop_back();
+        return at;
+    }
+    const size_t at = m_cells.size();
+    m_cells.resize(at + size_t(m_fields.size()));
+    return at;
+}
+
 void RecordSet::append()
 {
-    Record r;
-    r.values.resize(size_t(m_fields.size()));
+    Row r;
+    r.cells = newCells();
     r.id = m_nextId++;
     r.state = RowState::Inserted;
     m_records.push_back(std::move(r));
@@ -365,8 +379,11 @@ void RecordSet::deleteRecord()
         throw MaruError(QStringLiteral("지울 레코드가 없습니다."));
     ensureView();
     const int position = std::max(m_pos, 0);
-    if (m_records[size_t(m_cur)].state != RowState::Inserted)
+    const Row &gone = m_records[size_t(m_cur)];
+    if (gone.state != RowState::Inserted)
         ++m_deletedCount;
+    std::fill_n(cellsOf(gone), m_fields.size(), Value());
+    m_freeCells.push_back(gone.cells);
     m_records.erase(m_records.begin() + m_cur);
     m_cur = -1;
     markDirty();
@@ -387,11 +404,13 @@ void RecordSet::deleteRecord()
 
 void RecordSet::emptyDataSet()
 {
-    for (const Record &r : m_records) {
+    for (const Row &r : m_records) {
         if (r.state != RowState::Inserted)
             ++m_deletedCount;
     }
     m_records.clear();
+    m_cells.clear();
+    m_freeCells.clear();
     m_kept.clear();
     m_cur = m_pos = -1;
     m_eof = m_bof = true;
@@ -404,15 +423,15 @@ const RecordSet::Value &RecordSet::currentValue(int field) const
     static const Value kNull;
     if (m_cur < 0)
         return kNull;
-    return m_records[size_t(m_cur)].values[size_t(field)];
+    return cellsOf(m_records[size_t(m_cur)])[field];
 }
 
 void RecordSet::setCurrentValue(int field, Value value)
 {
     if (m_cur < 0)
         throw MaruError(QStringLiteral("필드 %1에 쓸 레코드가 없습니다.").arg(fieldLabel(m_fields[field])));
-    Record &r = m_records[size_t(m_cur)];
-    r.values[size_t(field)] = std::move(value);
+    Row &r = m_records[size_t(m_cur)];
+    cellsOf(r)[field] = std::move(value);
     if (r.state == RowState::Unmodified)
         r.state = RowState::Modified;
     if (field == m_indexField)
@@ -422,10 +441,27 @@ void RecordSet::setCurrentValue(int field, Value value)
 void RecordSet::appendStored(std::vector<Value> values)
 {
     Q_ASSERT(values.size() == size_t(m_fields.size()));
-    Record r;
-    r.values = std::move(values);
+    Row r;
+    r.cells = newCells();
+    std::move(values.begin(), values.end(), cellsOf(r));
     r.id = m_nextId++;
-    m_records.push_back(std::move(r));
+    m_records.push_back(r);
+    markDirty();
+}
+
+void RecordSet::appendStoredBlock(std::vector<Value> cells)
+{
+    const size_t width = size_t(m_fields.size());
+    Q_ASSERT(width > 0 ? cells.size() % width == 0 : cells.empty());
+    const size_t count = width ? cells.size() / width : 0;
+    size_t at = m_cells.size();
+    if (m_cells.empty())
+        m_cells = std::move(cells); // the usual case, a set just made: the block is taken over
+    else
+        m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    m_records.reserve(m_records.size() + count);
+    for (size_t i = 0; i < count; ++i, at += width)
+        m_records.push_back(Row{at, m_nextId++, RowState::Unmodified});
     markDirty();
 }
 
@@ -476,6 +512,8 @@ void RecordSet::copyFrom(const RecordSet &other)
     const QString index = indexField();
     m_fields = other.m_fields;
     m_records = other.m_records;
+    m_cells = other.m_cells;
+    m_freeCells = other.m_freeCells;
     m_kept = other.m_kept;
     m_nextId = other.m_nextId;
     m_deletedCount = other.m_deletedCount;
@@ -489,7 +527,7 @@ void RecordSet::copyFrom(const RecordSet &other)
 int RecordSet::changeCount() const
 {
     int n = m_deletedCount;
-    for (const Record &r : m_records) {
+    for (const Row &r : m_records) {
         if (r.state != RowState::Unmodified)
             ++n;
     }
@@ -498,7 +536,7 @@ int RecordSet::changeCount() const
 
 void RecordSet::mergeChangeLog()
 {
-    for (Record &r : m_records)
+    for (Row &r : m_records)
         r.state = RowState::Unmodified;
     m_deletedCount = 0;
 }

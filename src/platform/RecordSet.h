@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -37,8 +38,9 @@ public:
 
     enum class RowState : quint8 { Unmodified, Inserted, Modified };
 
-    struct Record {
-        std::vector<Value> values;
+    // A stored record as serialisers see it: its values, one per field, in field order.
+    struct StoredRecord {
+        std::span<const Value> values;
         quint64 id = 0;
         RowState state = RowState::Unmodified;
     };
@@ -109,9 +111,15 @@ public:
 
     // --- whole-set access for serialisers, in stored order (no range, no index) ---
     int storedCount() const { return int(m_records.size()); }
-    const Record &storedRecord(int i) const { return m_records[size_t(i)]; }
+    StoredRecord storedRecord(int i) const
+    {
+        const Row &r = m_records[size_t(i)];
+        return {std::span<const Value>(m_cells.data() + r.cells, size_t(m_fields.size())), r.id, r.state};
+    }
     // Appends a record of plain data; values must match the field list in size and kind.
     void appendStored(std::vector<Value> values);
+    // Appends records of plain data, one for every fieldCount() values of cells in turn.
+    void appendStoredBlock(std::vector<Value> cells);
     void reserveStored(int count) { m_records.reserve(size_t(count)); }
     // Keeps bytes that stored values refer to without owning them (QByteArray::fromRawData),
     // as a reader of packets makes them, for as long as the set (or a copy of it) has records.
@@ -140,8 +148,22 @@ private:
     int physicalAt(int position) const;
     void setPosition(int position);
 
+    // A record: where its values begin in m_cells (fieldCount() of them), its identity and state.
+    struct Row {
+        size_t cells = 0;
+        quint64 id = 0;
+        RowState state = RowState::Unmodified;
+    };
+    size_t newCells();
+    Value *cellsOf(const Row &r) { return m_cells.data() + r.cells; }
+    const Value *cellsOf(const Row &r) const { return m_cells.data() + r.cells; }
+
     QList<FieldDef> m_fields;
-    std::vector<Record> m_records;
+    std::vector<Row> m_records;
+    // The values of all records in one block, a record's values side by side; the places of
+    // deleted records are null and taken again by the next records appended.
+    std::vector<Value> m_cells;
+    std::vector<size_t> m_freeCells;
     QList<QByteArray> m_kept; // what values of m_records may refer to (see keepBytes)
     quint64 m_nextId = 1;
     int m_deletedCount = 0;

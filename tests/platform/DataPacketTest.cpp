@@ -8,6 +8,9 @@
 #include "platform/RecordSet.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,7 +94,7 @@ void expectSameData(const RecordSet &a, const RecordSet &b)
     ASSERT_EQ(a.fields(), b.fields());
     ASSERT_EQ(a.storedCount(), b.storedCount());
     for (int r = 0; r < a.storedCount(); ++r)
-        EXPECT_TRUE(a.storedRecord(r).values == b.storedRecord(r).values) << "record " << r;
+        EXPECT_TRUE(std::ranges::equal(a.storedRecord(r).values, b.storedRecord(r).values)) << "record " << r;
 }
 
 QString readError(QByteArrayView packet)
@@ -339,16 +342,18 @@ TEST(DataPacketRead, AttributesAreFoundWhateverTheirOrderAndLength)
 
 TEST(DataPacketRead, RepeatedShortTextsReadBackPerRecord)
 {
-    // More distinct repeating texts than records share at once, in turns and runs.
+    // More distinct repeating texts than records share at once, in turns and runs; most page
+    // keys with a reference in them, which records share as they read back.
     const QByteArray head = kDeclaration
         + "<METADATA><FIELDS><FIELD attrname=\"PAGE\" fieldtype=\"string\" WIDTH=\"20\"/>"
           "<FIELD attrname=\"p\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
     QByteArray packet = head;
     QStringList expected;
     for (int i = 0; i < 60; ++i) {
-        const QString page = QStringLiteral("PAGE%1").arg(i % 7);
+        const int k = i % 9;
+        const QString page = (k % 3 ? QStringLiteral("P&G%1") : QStringLiteral("PAGE%1")).arg(k);
         const QString score = i % 11 == 0 ? QString() : QString::number(i / 9);
-        packet += "<ROW PAGE=\"" + page.toLatin1() + "\" p=\"" + score.toLatin1() + "\"/>";
+        packet += "<ROW PAGE=\"" + page.toLatin1().replace("&", "&amp;") + "\" p=\"" + score.toLatin1() + "\"/>";
         expected << page + u'|' + score;
     }
     RecordSet rs = DataPacket::read(packet + "</ROWDATA></DATAPACKET>");
@@ -677,4 +682,150 @@ TEST(DataPacketRead, HostileShapesStayBounded)
     ASSERT_NO_THROW(rs = DataPacket::read(deep));
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_THROW(DataPacket::read(deep.left(deep.size() - 40)), MaruError);
+}
+
+// Texts that stand in a packet as they are refer to the packet's bytes instead of being
+// copied. Whatever the bytes were handed over as, and whatever is done with the set or its
+// values afterwards, a value must not change when the bytes it was read from are overwritten
+// by their owner, nor when the set it came from is gone.
+TEST(DataPacketRead, TextsKeepTheirValueWhateverBecomesOfThePacket)
+{
+    const QByteArray packet = DataPacket::write(smallCorrection());
+    const QString font = u8("굴림체"), page = QStringLiteral("PAGE1");
+
+    struct Case {
+        const char *what;
+        // Reads the packet from `bytes` (a buffer the case owns and will overwrite) and
+        // returns what the caller is left with: the texts of the first record's FontName
+        // and PAGE fields, taken at the end.
+        std::function<QStringList(QByteArray &bytes)> run;
+    };
+    auto texts = [](const RecordSet &rs) {
+        return QStringList{rs.field(u"FontName").asText(), rs.field(u"PAGE").asText()};
+    };
+    auto spoil = [](QByteArray &bytes) { std::fill(bytes.begin(), bytes.end(), '#'); };
+    const Case cases[] = {
+        {"read from the caller's array, which the caller then overwrites",
+         [&](QByteArray &bytes) {
+             RecordSet rs = DataPacket::read(bytes);
+             spoil(bytes);
+             return texts(rs);
+         }},
+        {"read through a view of a buffer that is then overwritten",
+         [&](QByteArray &bytes) {
+             RecordSet rs = DataPacket::read(QByteArrayView(bytes));
+             spoil(bytes);
+             return texts(rs);
+         }},
+        {"read from raw data over a buffer that is then overwritten",
+         [&](QByteArray &bytes) {
+             RecordSet rs = DataPacket::read(QByteArray::fromRawData(bytes.constData(), bytes.size()));
+             spoil(bytes);
+             return texts(rs);
+         }},
+        {"read into an existing set",
+         [&](QByteArray &bytes) {
+             RecordSet rs(FieldLists::answerSheet());
+             DataPacket::read(bytes, rs);
+             spoil(bytes);
+             return texts(rs);
+         }},
+        {"values taken with asBytes, the set gone",
+         [&](QByteArray &bytes) {
+             QByteArray fontBytes, pageBytes;
+             {
+                 const RecordSet rs = DataPacket::read(bytes);
+                 fontBytes = rs.field(u"FontName").asBytes();
+                 pageBytes = rs.field(u"PAGE").asBytes();
+             }
+             spoil(bytes);
+             return QStringList{Cp949::decode(fontBytes), QString::fromLatin1(pageBytes)};
+         }},
+        {"a copy made with copyFrom, the set read gone",
+         [&](QByteArray &bytes) {
+             RecordSet copy(FieldLists::correction());
+             {
+                 const RecordSet rs = DataPacket::read(bytes);
+                 copy.copyFrom(rs);
+             }
+             spoil(bytes);
+             return texts(copy);
+         }},
+        {"a copy of the set, the set read gone",
+         [&](QByteArray &bytes) {
+             std::optional<RecordSet> copy;
+             {
+                 const RecordSet rs = DataPacket::read(bytes);
+                 copy.emplace(rs);
+             }
+             spoil(bytes);
+             copy->first();
+             return texts(*copy);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes(packet.constData(), packet.size()); // owned by this case alone
+        EXPECT_EQ(c.run(bytes), (QStringList{font, page}));
+    }
+}
+
+TEST(DataPacketRead, IntegersOfEveryLengthAndSign)
+{
+    // An i2 field (-32768 to 32767) and an i4 field; the usual short values are read on a
+    // fast path, everything else as RecordSet::parseInteger reads a text.
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"S\" fieldtype=\"i2\"/><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+          "</FIELDS></METADATA><ROWDATA><ROW ";
+    struct Case {
+        const char *attribute;
+        std::optional<qint64> expected; // nothing: the packet is refused
+    };
+    const Case cases[] = {
+        {"I=\"0\"", 0},
+        {"I=\"7\"", 7},
+        {"I=\"-7\"", -7},
+        {"I=\"12\"", 12},
+        {"I=\"123\"", 123},
+        {"I=\"1234\"", 1234},
+        {"I=\"12345\"", 12345},
+        {"I=\"123456\"", 123456},
+        {"I=\"1234567\"", 1234567},
+        {"I=\"12345678\"", 12345678},
+        {"I=\"-12345678\"", -12345678},
+        {"I=\"99999999\"", 99999999},
+        {"I=\"123456789\"", 123456789},
+        {"I=\"2147483647\"", 2147483647},
+        {"I=\"-2147483648\"", -2147483648LL},
+        {"I=\"2147483648\"", std::nullopt},
+        {"I=\"00000042\"", 42},
+        {"I=\"+5\"", 5},
+        {"I=\" 8 \"", 8},
+        {"I=\"&#049;&#050;\"", 12},
+        {"S=\"32767\"", 32767},
+        {"S=\"-32768\"", -32768},
+        {"S=\"32768\"", std::nullopt},
+        {"S=\"-32769\"", std::nullopt},
+        {"I=\"-\"", std::nullopt},
+        {"I=\"--1\"", std::nullopt},
+        {"I=\"1-\"", std::nullopt},
+        {"I=\"12a\"", std::nullopt},
+        {"I=\"1/2\"", std::nullopt},
+        {"I=\"1:2\"", std::nullopt},
+        {"I=\"1 2\"", std::nullopt},
+        {"I=\"0x10\"", std::nullopt},
+        {"I=\"\xef\xbc\x91\"", std::nullopt}, // a full-width digit one
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attribute);
+        const QByteArray packet = head + c.attribute + "/></ROWDATA></DATAPACKET>";
+        if (!c.expected) {
+            EXPECT_THROW(DataPacket::read(packet), MaruError);
+            continue;
+        }
+        const RecordSet rs = DataPacket::read(packet);
+        const int f = c.attribute[0] == 'S' ? 0 : 1;
+        EXPECT_EQ(rs.field(f).asInteger(), *c.expected);
+        EXPECT_TRUE(rs.field(1 - f).isNull());
+    }
 }

@@ -153,6 +153,68 @@ TEST(RecordSet, WalkingAndDeletingWhileWalking)
     EXPECT_THROW(rs.moveTo(0), MaruError);
 }
 
+// A record's values are kept in one block for the whole set; a deleted record's place is
+// taken by the next one appended. Every way of adding records, after deletions, must leave
+// each record with its own values and the fields it never set null.
+TEST(RecordSet, RecordsKeepTheirOwnValuesThroughDeletesAndAppends)
+{
+    auto full = [](RecordSet &rs, int key) {
+        rs.append();
+        rs.field(u"Key").setInteger(key);
+        rs.field(u"PAGE").setText(QStringLiteral("PAGE%1").arg(key));
+        rs.field(u"Strings").setText(u8("표시 %1").arg(key));
+        rs.field(u"M2").setText(u8("쪽 의견"));
+        rs.post();
+    };
+    // Each record as "Key|PAGE|Strings|M2", null fields as "-".
+    auto records = [](RecordSet &rs) {
+        QStringList out;
+        for (rs.first(); !rs.eof(); rs.next()) {
+            QStringList v;
+            for (const char *f : {"Key", "PAGE", "Strings", "M2"}) {
+                const auto field = rs.field(QString::fromLatin1(f));
+                v << (field.isNull() ? QStringLiteral("-") : field.asText());
+            }
+            out << v.join(u'|');
+        }
+        return out;
+    };
+    RecordSet rs(FieldLists::correction());
+    for (int key = 1; key <= 4; ++key)
+        full(rs, key);
+    rs.moveTo(1);
+    rs.deleteRecord(); // 2
+    rs.moveTo(2);
+    rs.deleteRecord(); // 4
+    rs.append();       // takes a freed place: only its Key is set
+    rs.field(u"Key").setInteger(5);
+    rs.post();
+    std::vector<RecordSet::Value> stored(size_t(rs.fieldCount()));
+    stored[size_t(rs.fieldNo(u"Key"))] = qint64(6);
+    stored[size_t(rs.fieldNo(u"Strings"))] = QByteArray("six");
+    rs.appendStored(stored); // takes the other freed place
+    std::vector<RecordSet::Value> block(size_t(rs.fieldCount()) * 2);
+    block[size_t(rs.fieldNo(u"Key"))] = qint64(7);
+    block[size_t(rs.fieldCount() + rs.fieldNo(u"PAGE"))] = QByteArray("PAGE8");
+    rs.appendStoredBlock(block);
+    full(rs, 9);
+
+    const QStringList expected{
+        u8("1|PAGE1|표시 1|쪽 의견"), u8("3|PAGE3|표시 3|쪽 의견"), "5|-|-|-", "6|-|six|-",
+        "7|-|-|-", "-|PAGE8|-|-", u8("9|PAGE9|표시 9|쪽 의견"),
+    };
+    EXPECT_EQ(records(rs), expected);
+    for (int r = 0; r < rs.storedCount(); ++r)
+        EXPECT_EQ(rs.storedRecord(r).values.size(), size_t(rs.fieldCount()));
+
+    RecordSet copy(FieldLists::answerSheet());
+    copy.copyFrom(rs);
+    rs.emptyDataSet();
+    EXPECT_EQ(records(copy), expected) << "a copy keeps the records, whatever becomes of the set";
+    full(rs, 10);
+    EXPECT_EQ(records(rs), QStringList{u8("10|PAGE10|표시 10|쪽 의견")});
+}
+
 TEST(RecordSet, IndexOrdersKeysAsTextAndRangeTakesOneExactKey)
 {
     RecordSet rs = correctionWith({{"PAGE2", 1}, {"PAGE10", 2}, {"PAGE1", 3}, {"PAGE2", 4}, {"PAGE1", 5}});
