@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const MaruError &) {
         return 0; // a field name that cannot be an attribute name
     }
-    const RecordSet again = DataPacket::read(written);
+    // Read back from bytes only the set holds: its texts refer to them (a use after free shows
+    // under the address sanitizer).
+    const RecordSet again = DataPacket::read(QByteArray(written.constData(), written.size()));
     if (again.storedCount() != set.storedCount() || again.fields() != set.fields())
         std::abort();
     for (int r = 0; r < set.storedCount(); ++r) {

@@ -560,7 +560,11 @@ bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
 {
     for (;;) {
         const unsigned char *before = m_p;
-        skipSpace();
+        // One blank between attributes, the usual case, without the loop.
+        if (m_end - m_p > 1 && *m_p == ' ' && !kBytes.space[m_p[1]])
+            ++m_p;
+        else
+            skipSpace();
         if (atEnd())
             fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
         if (*m_p == '>') {
@@ -578,11 +582,16 @@ bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
             fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
         Attribute a;
         a.name = readAttributeName();
-        skipSpace();
-        if (atEnd() || *m_p != '=')
-            fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
-        ++m_p;
-        skipSpace();
+        // name="value" without blanks, the usual case, at once.
+        if (!(m_end - m_p > 1 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\''))) {
+            skipSpace();
+            if (atEnd() || *m_p != '=')
+                fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
+            ++m_p;
+            skipSpace();
+        } else {
+            ++m_p;
+        }
         if (atEnd() || (*m_p != '"' && *m_p != '\''))
             fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
         const unsigned char quote = *m_p++;
@@ -1049,10 +1058,9 @@ int Reader::fieldFor(QByteArrayView name)
 
 int Reader::readRow()
 {
-    // Made in place; the values are put one by one (a resize clears them far more slowly).
+    // The row's values are made null in place, at the end of the block.
     const size_t first = m_values.size();
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        m_values.emplace_back();
+    m_values.resize(first + m_fields.size());
     Value *values = m_values.data() + first;
     int &state = m_states.emplace_back();
     int present = 0;

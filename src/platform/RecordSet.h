@@ -38,7 +38,8 @@ public:
 
     enum class RowState : quint8 { Unmodified, Inserted, Modified };
 
-    // A stored record as serialisers see it: its values, one per field, in field order.
+    // A stored record as serialisers see it: its values, one per field, in field order. The
+    // values are the set's own: they stay valid until the set's records change.
     struct StoredRecord {
         std::span<const Value> values;
         quint64 id = 0;
