@@ -152,7 +152,9 @@ RecordSet pugiToRecords(const pugi::xml_document &doc, const QList<FieldDef> &fi
     const pugi::xml_node rows = doc.child("DATAPACKET").child("ROWDATA");
     const size_t width = size_t(fields.size());
     std::vector<RecordSet::Value> cells; // the records' values side by side, as the set keeps them
+    int count = 0;
     for (const pugi::xml_node row : rows.children("ROW")) {
+        ++count;
         const size_t first = cells.size();
         cells.resize(first + width);
         RecordSet::Value *values = cells.data() + first;
@@ -181,7 +183,7 @@ RecordSet pugiToRecords(const pugi::xml_document &doc, const QList<FieldDef> &fi
             }
         }
     }
-    set.appendStoredBlock(std::move(cells));
+    set.appendStoredBlock(std::move(cells), count);
     return set;
 }
 

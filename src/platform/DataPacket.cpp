@@ -1222,7 +1222,7 @@ RecordSet Reader::build()
     set.reserveStored(n);
 
     if (!m_anyState && m_changeLog.trimmed().isEmpty()) {
-        set.appendStoredBlock(std::move(m_values));
+        set.appendStoredBlock(std::move(m_values), n);
         set.first();
         return set;
     }

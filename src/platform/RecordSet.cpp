@@ -449,18 +449,17 @@ void RecordSet::appendStored(std::vector<Value> values)
     markDirty();
 }
 
-void RecordSet::appendStoredBlock(std::vector<Value> cells)
+void RecordSet::appendStoredBlock(std::vector<Value> cells, int count)
 {
     const size_t width = size_t(m_fields.size());
-    Q_ASSERT(width > 0 ? cells.size() % width == 0 : cells.empty());
-    const size_t count = width ? cells.size() / width : 0;
+    Q_ASSERT(count >= 0 && cells.size() == size_t(count) * width);
     size_t at = m_cells.size();
     if (m_cells.empty())
         m_cells = std::move(cells); // the usual case, a set just made: the block is taken over
     else
         m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     m_records.reserve(m_records.size() + count);
-    for (size_t i = 0; i < count; ++i, at += width)
+    for (int i = 0; i < count; ++i, at += width)
         m_records.push_back(Row{at, m_nextId++, RowState::Unmodified});
     markDirty();
 }

@@ -119,8 +119,9 @@ public:
     }
     // Appends a record of plain data; values must match the field list in size and kind.
     void appendStored(std::vector<Value> values);
-    // Appends records of plain data, one for every fieldCount() values of cells in turn.
-    void appendStoredBlock(std::vector<Value> cells);
+    // Appends count records of plain data, the values of each (fieldCount() of them) in turn
+    // in cells.
+    void appendStoredBlock(std::vector<Value> cells, int count);
     void reserveStored(int count) { m_records.reserve(size_t(count)); }
     // Keeps bytes that stored values refer to without owning them (QByteArray::fromRawData),
     // as a reader of packets makes them, for as long as the set (or a copy of it) has records.

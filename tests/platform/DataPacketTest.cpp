@@ -829,3 +829,27 @@ TEST(DataPacketRead, IntegersOfEveryLengthAndSign)
         EXPECT_TRUE(rs.field(1 - f).isNull());
     }
 }
+
+// Found by fuzzing: a packet whose field list is empty still has its rows, as records without
+// values, read plainly or through a change log, and written and read back.
+TEST(DataPacketRead, RowsOfAPacketWithoutFieldsAreKept)
+{
+    const QByteArray empty = kDeclaration + "<METADATA><FIELDS/>";
+    struct Case {
+        const char *what;
+        QByteArray packet;
+        int records;
+    };
+    const Case cases[] = {
+        {"plain rows", empty + "</METADATA><ROWDATA><ROW/><ROW x=\"1\"/><ROW/></ROWDATA></DATAPACKET>", 3},
+        {"a change log", empty + "<PARAMS CHANGE_LOG=\"1 0 4 2 1 8\"/></METADATA><ROWDATA><ROW RowState=\"4\"/>"
+                                 "<ROW RowState=\"8\"/></ROWDATA></DATAPACKET>", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordSet rs = DataPacket::read(c.packet);
+        EXPECT_EQ(rs.fieldCount(), 0);
+        EXPECT_EQ(rs.storedCount(), c.records);
+        EXPECT_EQ(DataPacket::read(DataPacket::write(rs)).storedCount(), c.records);
+    }
+}

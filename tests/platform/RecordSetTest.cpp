@@ -196,7 +196,7 @@ TEST(RecordSet, RecordsKeepTheirOwnValuesThroughDeletesAndAppends)
     std::vector<RecordSet::Value> block(size_t(rs.fieldCount()) * 2);
     block[size_t(rs.fieldNo(u"Key"))] = qint64(7);
     block[size_t(rs.fieldCount() + rs.fieldNo(u"PAGE"))] = QByteArray("PAGE8");
-    rs.appendStoredBlock(block);
+    rs.appendStoredBlock(block, 2);
     full(rs, 9);
 
     const QStringList expected{
