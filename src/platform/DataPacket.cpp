@@ -1030,9 +1030,11 @@ void Reader::readRowData()
         return;
     // A row takes at least a few dozen bytes in the usual packets: room for that many rows
     // (a quarter of the remaining input's size at most) saves moving them as they come.
+    // The values are reserved no further than the input pays for null ones (m_maxCells): a long
+    // field list must not make the guess a large multiple of the input.
     const size_t rows = size_t(m_end - m_p) / 128;
     m_states.reserve(rows);
-    m_values.reserve(rows * m_fields.size());
+    m_values.reserve(std::min(rows * m_fields.size(), size_t(m_maxCells)));
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
             const int present = readRow();

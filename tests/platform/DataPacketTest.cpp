@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -852,4 +856,42 @@ TEST(DataPacketRead, RowsOfAPacketWithoutFieldsAreKept)
         EXPECT_EQ(rs.storedCount(), c.records);
         EXPECT_EQ(DataPacket::read(DataPacket::write(rs)).storedCount(), c.records);
     }
+}
+
+// Reads packet with the address space limited to the program's present size plus extraMb:
+// 0 when it is refused as too many records for its size, 1 when memory ran out, 2 when it
+// reads, 3 when the limit cannot be set, 4 on another error. For a child process only.
+int readUnderAddressLimit(const QByteArray &packet, int extraMb)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 3;
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    const rlim_t limit = rlim_t(pages * sysconf(_SC_PAGESIZE)) + (rlim_t(extraMb) << 20);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0)
+        return 3;
+    try {
+        DataPacket::read(packet);
+    } catch (const MaruError &e) {
+        return e.message().contains(QStringLiteral("지나치게")) ? 0 : 4;
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    return 2;
+}
+
+// What reading may take is bounded by the input, whatever the field list: under an address
+// space limit of the program's size plus 256 MB, a 4 MB packet of empty rows over 1,024 fields
+// is refused with the reader's own error, not by running out of memory (room reserved for
+// every row the input could hold over every field would be about 1 GB).
+TEST(DataPacketRead, WhatReadingTakesIsBoundedByTheInput)
+{
+    QByteArray wide = kDeclaration + "<METADATA><FIELDS>";
+    for (int i = 0; i < 1024; ++i)
+        wide += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+    wide += "</FIELDS></METADATA><ROWDATA>";
+    wide += QByteArray("<ROW/>").repeated((4 << 20) / 6) + "</ROWDATA></DATAPACKET>";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(readUnderAddressLimit(wide, 256)), ::testing::ExitedWithCode(0), "");
 }
