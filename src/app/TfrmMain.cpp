@@ -271,9 +271,9 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == imgTop || watched == imgBottom) {
-        auto *me = static_cast<QMouseEvent *>(event);
         switch (type) {
         case QEvent::MouseButtonPress: {
+            const auto *me = static_cast<QMouseEvent *>(event);
             const QPoint p = me->position().toPoint();
             if (watched == imgBottom || p.y() < kEdgeGrip) {
                 m_resizeEdge = watched == imgBottom ? Edge::Bottom : Edge::Top;
@@ -288,6 +288,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         case QEvent::MouseMove: {
+            const auto *me = static_cast<QMouseEvent *>(event);
             const QPoint p = me->position().toPoint();
             if (m_resizeEdge != Edge::None) {
                 const int dy = me->globalPosition().toPoint().y() - m_resizeStart.y();
