@@ -1178,8 +1178,8 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
         }
         break;
     }
-    const bool plain = isPlain(a.raw);
     if (def.isInteger()) {
+        const bool plain = isPlain(a.raw);
         QByteArray bytes;
         if (!plain)
             decodeValue(a, bytes);
