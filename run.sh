@@ -7,7 +7,8 @@
 #   ./run.sh fuzz [SECONDS] [TARGET...]
 #                    build the fuzz targets with clang into build-fuzz/ and run each in turn
 #                    for SECONDS (default 60), at the lowest priority; seeds from fuzz/corpus/,
-#                    what a run finds kept in build-fuzz/corpus/<target>/
+#                    what a run finds kept in build-fuzz/corpus/<target>/; then the randomized
+#                    workspace checks (SEQUENCE_CHECKS below) for SECONDS each
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -22,6 +23,12 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
 
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Randomized whole-workspace checks: NAME:TEST_PROGRAM:GTEST_FILTER. They live in the normal test
+# programs (a short run is part of ./run.sh test); ./run.sh fuzz runs each for SECONDS with
+# MARU_SEQ_SECONDS set, and the check prints a line "sequences: N steps: M" when it ends. A failing
+# sequence prints its seed; MARU_SEQ_SEED=<seed> replays that one sequence.
+SEQUENCE_CHECKS=()
 
 install_packages() {
   local missing=()
@@ -56,22 +63,60 @@ demo() {
   exec "$ROOT/tools/demo.sh" "$BUILD/bin" "${1:-pupil}"
 }
 
+# run_sequence_check NAME SECONDS: one randomized workspace check, from the normal build.
+run_sequence_check() {
+  local name=$1 seconds=$2 entry
+  for entry in "${SEQUENCE_CHECKS[@]}"; do
+    IFS=: read -r n program filter <<<"$entry"
+    [ "$n" = "$name" ] || continue
+    echo "== $name for ${seconds}s"
+    mkdir -p "$BUILD/sequences"
+    if QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 MARU_SEQ_SECONDS=$seconds \
+        nice -n 19 "$BUILD/bin/$program" --gtest_filter="$filter" >"$BUILD/sequences/$name.log" 2>&1; then
+      grep -E '^sequences: ' "$BUILD/sequences/$name.log" || true
+      return 0
+    fi
+    echo "$name found a fault: see $BUILD/sequences/$name.log" >&2
+    grep -E 'MARU_SEQ_SEED|Failure' "$BUILD/sequences/$name.log" | head -20 >&2
+    return 1
+  done
+  echo "no sequence check named $name" >&2
+  return 1
+}
+
+is_sequence_check() {
+  local entry
+  for entry in "${SEQUENCE_CHECKS[@]}"; do [ "${entry%%:*}" = "$1" ] && return 0; done
+  return 1
+}
+
 fuzz() {
   local seconds=${1:-60}
   shift || true
+  local named=("$@") sequences=() targets=()
+  for t in "${named[@]}"; do
+    if is_sequence_check "$t"; then sequences+=("$t"); else targets+=("$t"); fi
+  done
+  if ((${#named[@]} == 0)); then
+    for entry in "${SEQUENCE_CHECKS[@]}"; do sequences+=("${entry%%:*}"); done
+  fi
+  local failed=0
+  if ((${#sequences[@]})); then
+    build
+    for s in "${sequences[@]}"; do run_sequence_check "$s" "$seconds" || failed=1; done
+  fi
+  ((${#named[@]} == 0 || ${#targets[@]})) || return $failed
   install_packages "${FUZZ_PACKAGES[@]}"
   local dir=$ROOT/build-fuzz
   if [ ! -f "$dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DMARU_BUILD_FUZZ=ON -DMARU_BUILD_TESTS=OFF -DMARU_BUILD_BENCH=OFF
   fi
-  local targets=("$@")
   if ((${#targets[@]} == 0)); then
     for f in "$ROOT"/fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   fi
   # One build job at a time beside the fuzz runs of other developers on the machine.
   cmake --build "$dir" -j 1 --target "${targets[@]/#/fuzz_}"
-  local failed=0
   for t in "${targets[@]}"; do
     mkdir -p "$dir/corpus/$t" "$dir/findings/$t"
     local seeds=()
