@@ -79,13 +79,15 @@ void syncFolder(const QString &folder)
 } // namespace
 
 WholeFileWriter::WholeFileWriter(QString path)
-    : WholeFileWriter(std::move(path), Options {})
-{ }
+    : WholeFileWriter(std::move(path), Options{})
+{
+}
 
 WholeFileWriter::WholeFileWriter(QString path, Options options)
     : m_path(std::move(path))
     , m_options(options)
-{ }
+{
+}
 
 WholeFileWriter::~WholeFileWriter()
 {

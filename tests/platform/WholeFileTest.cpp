@@ -52,13 +52,13 @@ TEST_F(WholeFileTest, WritesANewFileAndReplacesAnOldOne)
     EXPECT_EQ(testsupport::readFile(file), QByteArray("second, longer than the first"));
     writeWholeFile(file, "");
     EXPECT_EQ(QFileInfo(file).size(), 0) << "an empty file when empty is what is written";
-    EXPECT_EQ(files(), QStringList { QStringLiteral("out.bin") });
+    EXPECT_EQ(files(), QStringList{QStringLiteral("out.bin")});
 }
 
 TEST_F(WholeFileTest, PermissionsAskedForOrKeptFromTheOldFile)
 {
     const QString asked = path("asked");
-    writeWholeFile(asked, "x", { .permissions = QFile::ReadOwner | QFile::WriteOwner });
+    writeWholeFile(asked, "x", {.permissions = QFile::ReadOwner | QFile::WriteOwner});
     EXPECT_EQ(modeOf(asked), 0600);
 
     // Without a wish, the file it replaces keeps its mode.
@@ -74,7 +74,7 @@ TEST_F(WholeFileTest, StreamedBytesReplaceTheFileOnlyAtCommit)
     const QString file = path("program");
     testsupport::writeFile(file, "old program");
     {
-        WholeFileWriter out(file, { .permissions = {}, .expectedSize = 6 });
+        WholeFileWriter out(file, {.permissions = {}, .expectedSize = 6});
         out.open();
         out.write("new");
         out.write("");
@@ -85,7 +85,7 @@ TEST_F(WholeFileTest, StreamedBytesReplaceTheFileOnlyAtCommit)
         out.commit();
     }
     EXPECT_EQ(testsupport::readFile(file), QByteArray("newbie"));
-    EXPECT_EQ(files(), QStringList { QStringLiteral("program") });
+    EXPECT_EQ(files(), QStringList{QStringLiteral("program")});
 }
 
 TEST_F(WholeFileTest, AFailedOrAbandonedWriteLeavesTheOldFile)
@@ -96,42 +96,43 @@ TEST_F(WholeFileTest, AFailedOrAbandonedWriteLeavesTheOldFile)
         const char *message; // part of the error; nullptr: no error (abandoned)
     };
     const Case cases[] = {
-        { "fewer bytes than announced",
+        {"fewer bytes than announced",
             [](WholeFileWriter &out) {
                 out.open();
                 out.write("cut");
                 out.commit();
             },
-            "크기가 맞지 않습니다" },
-        { "more bytes than announced",
+            "크기가 맞지 않습니다"},
+        {"more bytes than announced",
             [](WholeFileWriter &out) {
                 out.open();
                 out.write("far more than ten bytes");
                 out.commit();
             },
-            "크기가 맞지 않습니다" },
-        { "abandoned before commit",
+            "크기가 맞지 않습니다"},
+        {"abandoned before commit",
             [](WholeFileWriter &out) {
                 out.open();
                 out.write("0123456789");
             },
-            nullptr },
-        { "written after it failed",
+            nullptr},
+        {"written after it failed",
             [](WholeFileWriter &out) {
                 out.open();
                 out.write("0123");
                 try {
                     out.commit();
-                } catch (const MaruError &) { }
+                } catch (const MaruError &) {
+                }
                 out.write("456789");
             },
-            "열려 있지 않습니다" },
+            "열려 있지 않습니다"},
     };
     for (const Case &c : cases) {
         const QString file = path("kept.txt");
         testsupport::writeFile(file, "the old text");
         const QString error = errorOf([&] {
-            WholeFileWriter out(file, { .permissions = {}, .expectedSize = 10 });
+            WholeFileWriter out(file, {.permissions = {}, .expectedSize = 10});
             c.steps(out);
         });
         if (c.message)
@@ -140,8 +141,7 @@ TEST_F(WholeFileTest, AFailedOrAbandonedWriteLeavesTheOldFile)
         else
             EXPECT_EQ(error, QString()) << c.what;
         EXPECT_EQ(testsupport::readFile(file), QByteArray("the old text")) << c.what;
-        EXPECT_EQ(files(), QStringList { QStringLiteral("kept.txt") })
-            << c.what << ": no temporary file left";
+        EXPECT_EQ(files(), QStringList{QStringLiteral("kept.txt")}) << c.what << ": no temporary file left";
     }
 }
 
@@ -188,9 +188,9 @@ TEST_F(WholeFileTest, AFullDiskKeepsTheOldFile)
     };
     const Case cases[] = {
         // Smaller than any buffer: the case where only the flush sees the error.
-        { "a few letters", QByteArray("a few letters") },
-        { "as much as the old file", QByteArray(3000, 'n') },
-        { "more than the whole disk", QByteArray(200 * 1024, 'n') },
+        {"a few letters", QByteArray("a few letters")},
+        {"as much as the old file", QByteArray(3000, 'n')},
+        {"more than the whole disk", QByteArray(200 * 1024, 'n')},
     };
     for (const Case &c : cases) {
         const QString error = errorOf([&] { writeWholeFile(file, c.bytes); });
@@ -199,7 +199,7 @@ TEST_F(WholeFileTest, AFullDiskKeepsTheOldFile)
         const QByteArray now = testsupport::readFile(file);
         EXPECT_TRUE(now == old) << c.what << ": " << now.size() << " bytes, " << now.left(20).toStdString();
         EXPECT_EQ(QDir(path("disk")).entryList(QDir::Files | QDir::Hidden),
-            (QStringList { QStringLiteral("draft"), QStringLiteral("filler") }))
+            (QStringList{QStringLiteral("draft"), QStringLiteral("filler")}))
             << c.what;
     }
 
