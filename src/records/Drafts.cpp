@@ -10,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #if defined(Q_OS_UNIX)
 #  include <cerrno>
+#  include <csignal>
 #  include <cstring>
 #  include <fcntl.h>
 #  include <sys/stat.h>
@@ -266,7 +268,26 @@ DraftLock::Result DraftLock::tryLock()
 {
     if (m_lock.isLocked() || m_lock.tryLock(0))
         return Result::Held;
-    return m_lock.error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::NotPossible;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return Result::NotPossible;
+    // The lock of a copy that is gone is taken over only where a guard file can be written
+    // beside it: not on a full disk. Such a lock holds nothing all the same.
+    if (holderIsGone())
+        return Result::NotPossible;
+    return Result::HeldElsewhere;
+}
+
+bool DraftLock::holderIsGone() const
+{
+    qint64 pid = 0;
+    QString host;
+    if (!m_lock.getLockInfo(&pid, &host, nullptr) || host != QSysInfo::machineHostName())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    return false;
+#endif
 }
 
 void DraftLock::refresh()

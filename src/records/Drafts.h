@@ -111,5 +111,7 @@ public:
     void refresh();
 
 private:
+    bool holderIsGone() const;
+
     QLockFile m_lock;
 };

@@ -375,3 +375,21 @@ TEST_F(DraftLockTest, TheHolderKeepsItFreshAndLetsItGo)
     }
     EXPECT_FALSE(QFileInfo::exists(lockPath())) << "released when it goes";
 }
+
+// After a crash on a full disk the dead copy's lock cannot be cleared away (that takes a guard
+// file): it must not keep the answer locked all the same.
+TEST_F(DraftLockTest, ADeadCopysLockHoldsNothingOnAFullDisk)
+{
+    testsupport::SmallDisk disk(dir.path(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    writeLock(pid, QStringLiteral("true"));
+    disk.fill();
+    DraftLock lock(lockPath());
+    EXPECT_EQ(lock.tryLock(), DraftLock::Result::NotPossible);
+}
