@@ -45,6 +45,10 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A password no packet, address or number holds, so that finding it in a draft means the
@@ -775,4 +779,59 @@ TEST_F(DraftRecovery, TheSameAnswerLaunchedAgainTakesTheDraftOver)
         WorkspaceFrame *top = w.FEditor ? static_cast<WorkspaceFrame *>(w.FEditor.data()) : w.FTeacher.data();
         EXPECT_TRUE(top->canSave() && top->isModified()) << side.what;
     }
+}
+
+// What sits where the program keeps its drafts and was not made by it is never waited on,
+// followed or changed: a FIFO at a draft's path is set aside with a notice and the window opens;
+// a drafts folder that is a link to a shared folder is refused with a notice, and that folder
+// keeps its mode and gets no file, while the pupil writes on as usual.
+TEST_F(DraftRecovery, AFifoOrALinkedDraftsFolderIsToldAndLeftAlone)
+{
+    const QString launch = s001(DemoData::kGridPupil);
+    const QString path = drafts().pathOf(answerId(DemoData::kGridPupil));
+    drafts().prepareFolder();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    qputenv("MARU_FIRST_PAINT", "1");
+    const std::unique_ptr<QProcess> child = startProgram(launch, QString(), 0, "yes");
+    qunsetenv("MARU_FIRST_PAINT");
+    QByteArray out;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            out += child->readAllStandardOutput();
+            return out.contains("first paint");
+        },
+        30000);
+    if (!painted) {
+        // Let a program that waits on the FIFO go, so that it can be ended.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    kill(*child);
+    EXPECT_TRUE(painted) << "the window never came";
+    const QString told = QString::fromUtf8(child->readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("일반 파일이 아닙니다")) && told.contains(QStringLiteral("옮겨 두었습니다")))
+        << told.toStdString();
+    // A FIFO is no file to QDir: asked for as a system entry.
+    EXPECT_EQ(QDir(drafts().folder()).entryList({QStringLiteral("*.rejected-*")}, QDir::System).size(), 1);
+    EXPECT_FALSE(QFileInfo(path).exists());
+
+    QDir(drafts().folder()).removeRecursively();
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(shared.path(), drafts().folder()));
+    dialogs.shown.clear();
+    TfrmMain w(launch);
+    TfmeEditor *e = editorOf(w);
+    ASSERT_EQ(dialogs.notices().size(), 1);
+    EXPECT_TRUE(dialogs.notices().value(0).contains(QStringLiteral("링크"))) << dialogs.notices().value(0).toStdString();
+    EXPECT_TRUE(e->canSave()) << "the pupil writes on";
+    typeText(e->edt, QStringLiteral("링크 폴더"));
+    e->writeDraft();
+    e->writeDraft();
+    EXPECT_EQ(dialogs.notices().size(), 1) << "told once";
+    EXPECT_TRUE(QDir(shared.path()).isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
 }
