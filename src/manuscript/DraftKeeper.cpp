@@ -78,6 +78,11 @@ DraftKeeper::Claim DraftKeeper::claim()
         // No folder yet (a full disk, say): the lock cannot be made, and the writes will try
         // again and tell.
     }
+    if (drafts.folder().isEmpty()) {
+        // No place for drafts on this system: the first write says so.
+        m_state = State::Mine;
+        return Claim::Mine;
+    }
     m_lockPath = drafts.lockPathOf(m_identity());
     if (DraftKeeper *earlier = keepers().value(m_lockPath)) {
         earlier->handOver(*this);
