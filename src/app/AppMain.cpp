@@ -81,6 +81,7 @@ int runMaruclass(const QStringList &arguments)
     SingleInstance instance(nullptr, name);
     // The saved answer is asked for now: it travels while the window is made.
     prefetchSavedAnswer(launchPath);
+    answerDialogsForTests();
     TfrmMain window(launchPath);
     if (instance.listen()) {
         QObject::connect(&instance, &SingleInstance::pathReceived, &window, [&window](const QString &path) {

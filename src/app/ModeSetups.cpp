@@ -80,6 +80,9 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
     // Work that a crash kept from the server comes back when the pupil wants it.
     if (editor->offerDraft())
         txtTitle->setText(editor->FTitle);
+    // The answer open in another copy of the program is read-only here.
+    if (editor->FReadOnly)
+        txtTitle->setEnabled(false);
     StyleCaptionPanel(QString());
     editor->refreshCount();
     if (!loadError.isNull())

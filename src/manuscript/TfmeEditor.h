@@ -139,6 +139,7 @@ private:
     void scheduleDraft();
     void keepDraft(const QByteArray &packet);
     void dropDraft();
+    void draftSaved();
     void fillSheetRecord();
 
     ManuscriptGrid m_cells;

@@ -22,6 +22,31 @@ namespace testsupport {
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// A small file system of its own (tmpfs of `bytes`) over the folder `path`, seen by this
+// thread and the programs it starts from now on, in a private mount namespace (Linux, root);
+// unmounted when it goes. Filled up with fill(), it is a full disk. When the namespace cannot
+// be had, why() says so and the test is skipped by its caller.
+class SmallDisk {
+public:
+    SmallDisk(const QString &path, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString &why() const { return m_why; }
+    // Takes the space that is left with a file of its own ("filler" in the folder).
+    void fill();
+    // Gives the filler's space back.
+    void empty();
+    qint64 available() const;
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    QString m_why;
+};
+
 // What the headers of a JPEG file say, read marker by marker up to the first scan.
 struct JpegHeader {
     QList<int> frames;       // the start-of-frame markers: 0xC0 baseline, 0xC2 progressive …

@@ -598,6 +598,45 @@ TEST(MaruPacketVerb, DumpRoundTripAndErrors)
     EXPECT_EQ(run({"packet", "dump"}), 2);
 }
 
+// Every file the tool writes replaces an older one only when it is on disk whole: on a full
+// file system each verb fails with the reason and leaves the old file as it was.
+TEST(MaruOutputs, AFullDiskKeepsTheOldFiles)
+{
+    const QString maru = QStringLiteral(MARU_BIN_DIR "/maru");
+    if (!QFileInfo::exists(maru))
+        GTEST_SKIP() << "maru is not built";
+    QTemporaryDir dir;
+    testsupport::SmallDisk disk(dir.filePath(QStringLiteral("disk")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    const QString answer = QStringLiteral(MARU_TEST_DATA_DIR "/../../manuscript/render/data/grid3.xml");
+    const QString packet = QStringLiteral(MARU_TEST_DATA_DIR "/foreign_changelog.xml");
+    struct Case {
+        const char *out;
+        QStringList args; // before the output's path
+    };
+    const Case cases[] = {
+        {"copy.xml", {"packet", "roundtrip", packet}},
+        {"page.png", {"render", answer, "--page", "1", "--out"}},
+        {"answer.pdf", {"print", answer, "--out"}},
+        {"marks.png", {"marks", "--out"}},
+    };
+    auto outPath = [&](const Case &c) { return dir.filePath(QStringLiteral("disk/") + QString::fromLatin1(c.out)); };
+    for (const Case &c : cases)
+        testsupport::writeFile(outPath(c), QByteArray("the old ") + c.out);
+    disk.fill();
+
+    for (const Case &c : cases) {
+        QProcess p;
+        p.start(maru, c.args + QStringList{outPath(c)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.out;
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 2) << c.out << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("저장 공간이 부족합니다"))) << c.out << ": " << err.toStdString();
+        EXPECT_EQ(testsupport::readFile(outPath(c)), QByteArray("the old ") + c.out);
+    }
+}
+
 TEST(DataPacketRead, Base64ValuesMeanWhatTheBase64ModuleSaysTheyMean)
 {
     // The reader decodes canonical Base64 itself; everything else is left to Base64::decode.

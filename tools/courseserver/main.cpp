@@ -3,9 +3,9 @@
 #include "CourseServer.h"
 #include "DemoData.h"
 #include "platform/Fonts.h"
+#include "platform/WholeFile.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
@@ -48,11 +48,9 @@ int main(int argc, char **argv)
             throw std::runtime_error("cannot listen on the given address and port");
         std::printf("course server on http://%s:%d\n", qPrintable(parser.value("host")), port);
         std::fflush(stdout);
-        if (parser.isSet("port-file")) {
-            QFile f(parser.value("port-file"));
-            if (f.open(QIODevice::WriteOnly))
-                f.write(QByteArray::number(port));
-        }
+        // Whole or not at all: a reader never sees part of the number.
+        if (parser.isSet("port-file"))
+            writeWholeFile(parser.value("port-file"), QByteArray::number(port));
         server.serve(); // until SIGINT or SIGTERM
     } catch (const std::exception &e) {
         std::fprintf(stderr, "courseserver: %s\n", e.what());

@@ -16,9 +16,7 @@ int runMarks(const QStringList &args)
     }
     if (out.isEmpty())
         return maruFail(QStringLiteral("marks needs --out FILE.png"));
-    const QImage sheet = renderMarksSheet();
-    if (!sheet.save(out, "PNG"))
-        return maruFail(QStringLiteral("cannot write %1").arg(out));
+    writePng(out, renderMarksSheet());
     return 0;
 }
 

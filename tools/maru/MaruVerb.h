@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringList>
 #include <functional>
 
@@ -20,3 +21,10 @@ struct MaruVerb {
 
 // Writes "maru: message" to stderr and returns the error exit code 2.
 int maruFail(const QString &message);
+
+// Writes an output file whole (platform/WholeFile.h): an old file of the same name stays as it
+// was unless the new bytes are all on disk. Raises MaruError naming the file.
+void writeOutput(const QString &path, QByteArrayView bytes);
+// The picture as PNG, written as writeOutput does.
+class QImage;
+void writePng(const QString &path, const QImage &image);

@@ -7,7 +7,6 @@
 #include "platform/PacketJson.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -31,13 +30,6 @@ RecordSet readPacket(const QString &path)
     }
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(path, file.errorString()));
-}
-
 int run(const QStringList &args)
 {
     const QString usage = QStringLiteral("usage: maru packet dump FILE | maru packet roundtrip IN OUT");
@@ -47,7 +39,7 @@ int run(const QStringList &args)
         return std::fflush(stdout) == 0 ? 0 : maruFail(QStringLiteral("출력을 쓸 수 없습니다."));
     }
     if (args.size() == 3 && args[0] == QLatin1String("roundtrip")) {
-        writeAll(args[2], DataPacket::write(readPacket(args[1])));
+        writeOutput(args[2], DataPacket::write(readPacket(args[1])));
         return 0;
     }
     return maruFail(usage);

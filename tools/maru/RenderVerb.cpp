@@ -16,7 +16,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cstdio>
 #include <optional>
@@ -94,9 +93,7 @@ int render(const QStringList &args)
         throw MaruError(QStringLiteral("답안에 %1쪽이 없습니다. (모두 %2쪽)").arg(o.page).arg(pages));
     QImage bitmap;
     renderer.RenderAnswerPage(rows, bitmap, o.page);
-    QImageWriter writer(o.out, "png");
-    if (!writer.write(bitmap))
-        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(o.out, writer.errorString()));
+    writePng(o.out, bitmap);
     std::printf("%s: page %d of %d, %d x %d\n", qPrintable(o.out), o.page, pages, bitmap.width(), bitmap.height());
     return 0;
 }

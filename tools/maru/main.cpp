@@ -3,8 +3,12 @@
 #include "platform/Fonts.h"
 #include "platform/Guard.h"
 #include "platform/MaruError.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <cstdio>
 
 namespace {
@@ -24,7 +28,9 @@ int usage()
 } // namespace
 
 MaruVerb::MaruVerb(const char *n, const char *u, Run r)
-    : name(n), usage(u), run(std::move(r))
+    : name(n)
+    , usage(u)
+    , run(std::move(r))
 {
     registry().append(this);
 }
@@ -38,6 +44,25 @@ int maruFail(const QString &message)
 {
     std::fprintf(stderr, "maru: %s\n", message.toLocal8Bit().constData());
     return 2;
+}
+
+void writeOutput(const QString &path, QByteArrayView bytes)
+{
+    try {
+        writeWholeFile(path, bytes);
+    } catch (const MaruError &e) {
+        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(path, e.message()));
+    }
+}
+
+void writePng(const QString &path, const QImage &image)
+{
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
+    if (!writer.write(image))
+        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(path, writer.errorString()));
+    writeOutput(path, png.data());
 }
 
 int main(int argc, char **argv)
