@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FirstPaint.h"
+#include "platform/InstallLayout.h"
 #include "platform/MaruError.h"
 #include "net/Transfer.h"
 #include "records/AnswerSheet.h"
@@ -47,15 +48,27 @@ void writeOut(const QString &text)
 
 QString usageText()
 {
-    const QString ini = QDir::toNativeSeparators(ServerConfig::iniPath());
+    // Where an administrator puts the configuration, and which file the program reads now.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString name = QString::fromLatin1(ServerConfig::kIniName);
+    QStringList places{QDir::toNativeSeparators(programDir)};
+    if (const QString system = InstallLayout::systemConfigDir(programDir); !system.isEmpty())
+        places << QDir::toNativeSeparators(system);
+    const QString ini = ServerConfig::iniPath();
+    const QString reading = QFileInfo::exists(ini) ? QDir::toNativeSeparators(ini)
+                                                   : QStringLiteral("없음 (기본 설정으로 시작합니다)");
     return QStringLiteral("사용법: maruclass 실행파일\n"
                           "       maruclass --help | --version\n"
                           "\n"
                           "강좌 사이트의 실행기가 만든 실행 파일(.maru)을 열어 답안 쓰기, 첨삭, 첨삭 보기 가운데\n"
                           "하나를 시작합니다. 실행 파일 없이는 시작하지 않습니다.\n"
                           "\n"
-                          "설정 파일: %1%2\n")
-        .arg(ini, QFileInfo::exists(ini) ? QString() : QStringLiteral(" (없음: 기본 설정으로 시작합니다)"));
+                          "설정 파일 %1: %2\n"
+                          "지금 읽는 설정 파일: %3\n")
+        .arg(name,
+             places.size() == 1 ? places[0] + QStringLiteral("에서 찾습니다.")
+                                : places.join(QStringLiteral(", ")) + QStringLiteral("의 차례로 찾습니다."),
+             reading);
 }
 
 } // namespace
