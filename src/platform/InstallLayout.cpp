@@ -16,6 +16,11 @@ QString programFolder()
 
 QString systemConfigDir(const QString &programDir)
 {
+#if defined(Q_OS_WIN)
+    // A Windows program folder keeps its configuration beside the programs.
+    Q_UNUSED(programDir);
+    return QString();
+#else
     const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(programDir));
     const QString tail = QLatin1Char('/') + programFolder();
     if (!dir.endsWith(tail))
@@ -25,6 +30,7 @@ QString systemConfigDir(const QString &programDir)
     // etc/ folder (as the GNU install folders have it).
     const QString etc = prefix == QLatin1String("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
     return etc + QStringLiteral("/maruclass");
+#endif
 }
 
 QString configFile(const QString &programDir, const QString &name)

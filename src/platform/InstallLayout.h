@@ -16,7 +16,7 @@ QString programFolder();
 
 // The system configuration folder of a program installed in <prefix>/lib/maruclass:
 // <prefix>/etc/maruclass, and /etc/maruclass for the prefix /usr (the system's own
-// packages). Empty for a program that lies anywhere else.
+// packages). Empty for a program that lies anywhere else, and on Windows.
 QString systemConfigDir(const QString &programDir);
 
 // The file name that belongs to the program in programDir: beside the program when it is
