@@ -28,7 +28,8 @@ QString systemConfigDir(const QString &programDir)
     const QString prefix = dir.left(dir.size() - tail.size());
     // The system's packages keep their configuration in /etc, every other prefix in its own
     // etc/ folder (as the GNU install folders have it).
-    const QString etc = prefix == QLatin1String("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
+    const QString etc
+        = prefix == QLatin1String("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
     return etc + QStringLiteral("/maruclass");
 #endif
 }

@@ -36,9 +36,9 @@ bool textConverterReady(const std::function<bool()> &available)
 {
     if (available())
         return true;
-    Dialogs::current().error(
-        QStringLiteral("이 컴퓨터의 Qt에는 한글(코드 페이지 949) 변환기가 없어 프로그램을 시작할 수 없습니다.\n"
-                       "이대로 시작하면 답안과 첨삭의 글이 빈 글로 읽히고 저장됩니다. 관리자에게 알려 주십시오."));
+    Dialogs::current().error(QStringLiteral(
+        "이 컴퓨터의 Qt에는 한글(코드 페이지 949) 변환기가 없어 프로그램을 시작할 수 없습니다.\n"
+        "이대로 시작하면 답안과 첨삭의 글이 빈 글로 읽히고 저장됩니다. 관리자에게 알려 주십시오."));
     return false;
 }
 

@@ -47,18 +47,18 @@ TEST(MaruclassCommandLine, HelpAndVersionAnswerOnStandardOutputWithoutAWindow)
         const char *arg;
         QByteArray out; // what the output begins with
     } cases[] = {
-        {"--help", QStringLiteral("사용법: maruclass 실행파일\n").toUtf8()},
-        {"--version", "maruclass " MARU_PROJECT_VERSION "\n"},
+        { "--help", QStringLiteral("사용법: maruclass 실행파일\n").toUtf8() },
+        { "--version", "maruclass " MARU_PROJECT_VERSION "\n" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arg);
-        const Outcome r = runMaruclass({QString::fromLatin1(c.arg)}, withoutDisplay());
+        const Outcome r = runMaruclass({ QString::fromLatin1(c.arg) }, withoutDisplay());
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     // The usage names the configuration file the program would read.
-    const Outcome help = runMaruclass({QStringLiteral("--help")}, withoutDisplay());
+    const Outcome help = runMaruclass({ QStringLiteral("--help") }, withoutDisplay());
     EXPECT_TRUE(help.out.contains("maruclass.ini")) << help.out.toStdString();
 }
 
@@ -69,8 +69,8 @@ TEST(MaruclassCommandLine, ALaunchFileNamedLikeAnOptionIsOpened)
     QTemporaryDir dir;
     testsupport::writeFile(dir.filePath(QStringLiteral("--help")), "X"); // no mode: an empty window
     QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                       | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
@@ -79,7 +79,7 @@ TEST(MaruclassCommandLine, ALaunchFileNamedLikeAnOptionIsOpened)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(MARU_BIN_DIR "/maruclass"), {QStringLiteral("--help")});
+    p.start(QStringLiteral(MARU_BIN_DIR "/maruclass"), { QStringLiteral("--help") });
     QByteArray out;
     const QDeadlineTimer deadline(20000);
     while (!out.contains("first paint") && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {

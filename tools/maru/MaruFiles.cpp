@@ -83,8 +83,9 @@ void requireKind(const QString &path, const RecordSet &set, PacketKind wanted)
         what = QStringLiteral("답안도 첨삭도 아닌 자료(필드: %1)")
                    .arg(fields.isEmpty() ? QStringLiteral("없음") : fields.join(QStringLiteral(", ")));
     }
-    throw MaruError(QStringLiteral("%1은(는) %2입니다. 여기에는 %3 자료가 와야 합니다.")
-                        .arg(path, what, wanted == PacketKind::Answer ? QStringLiteral("답안") : QStringLiteral("첨삭")));
+    throw MaruError(
+        QStringLiteral("%1은(는) %2입니다. 여기에는 %3 자료가 와야 합니다.")
+            .arg(path, what, wanted == PacketKind::Answer ? QStringLiteral("답안") : QStringLiteral("첨삭")));
 }
 
 RecordSet readPacket(const QString &path, PacketKind wanted)

@@ -16,7 +16,7 @@
 // Messages go to standard error, in Korean; usage asked for (--help) goes to standard output.
 struct MaruVerb {
     struct Form {
-        const char *synopsis;    // "render ANSWER.xml --page N --out PAGE.png"
+        const char *synopsis; // "render ANSWER.xml --page N --out PAGE.png"
         const char *description; // what it does, in Korean (UTF-8)
     };
     using Run = std::function<int(const QStringList &args)>;

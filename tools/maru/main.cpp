@@ -29,16 +29,25 @@ void writeTo(std::FILE *out, const QString &text)
     std::fflush(out);
 }
 
+// Each form of a verb with what it does, indented under it.
+QString formLines(const QList<MaruVerb::Form> &forms)
+{
+    QString text;
+    for (const MaruVerb::Form &f : forms)
+        text += QStringLiteral("  maru %1\n      %2\n")
+                    .arg(QString::fromUtf8(f.synopsis), QString::fromUtf8(f.description));
+    return text;
+}
+
 QString usage()
 {
     QString text = QStringLiteral("사용법: maru 명령 [인자...]\n"
                                   "       maru --help | help [명령] | 명령 --help\n"
                                   "       maru --version\n\n명령:\n");
-    for (const MaruVerb *v : MaruVerb::all()) {
-        for (const MaruVerb::Form &f : v->forms)
-            text += QStringLiteral("  maru %1\n      %2\n").arg(QString::fromUtf8(f.synopsis), QString::fromUtf8(f.description));
-    }
-    text += QStringLiteral("\n끝 코드: 0 성공, 1 실패 (파일이 없거나 읽을 수 없음, 자료가 잘못됨), 2 명령 줄이 잘못됨\n");
+    for (const MaruVerb *v : MaruVerb::all())
+        text += formLines(v->forms);
+    text += QStringLiteral(
+        "\n끝 코드: 0 성공, 1 실패 (파일이 없거나 읽을 수 없음, 자료가 잘못됨), 2 명령 줄이 잘못됨\n");
     return text;
 }
 
@@ -64,17 +73,16 @@ bool asksForHelp(const QString &arg)
 } // namespace
 
 MaruVerb::MaruVerb(const char *n, std::initializer_list<Form> f, Run r)
-    : name(n), forms(f), run(std::move(r))
+    : name(n)
+    , forms(f)
+    , run(std::move(r))
 {
     registry().append(this);
 }
 
 QString MaruVerb::usage() const
 {
-    QString text = QStringLiteral("사용법:\n");
-    for (const Form &f : forms)
-        text += QStringLiteral("  maru %1\n      %2\n").arg(QString::fromUtf8(f.synopsis), QString::fromUtf8(f.description));
-    return text;
+    return QStringLiteral("사용법:\n") + formLines(forms);
 }
 
 const QList<MaruVerb *> &MaruVerb::all()
@@ -107,8 +115,9 @@ QByteArray outputFormat(const QString &path, const QList<QByteArray> &allowed)
         QStringList names;
         for (const QByteArray &a : allowed)
             names << QString::fromLatin1(a).toUpper();
-        throw MaruUsage(QStringLiteral("출력 파일 %1의 형식을 이름의 확장자로 알 수 없습니다. 쓸 수 있는 형식: %2")
-                            .arg(path, names.join(QStringLiteral(", "))));
+        throw MaruUsage(
+            QStringLiteral("출력 파일 %1의 형식을 이름의 확장자로 알 수 없습니다. 쓸 수 있는 형식: %2")
+                .arg(path, names.join(QStringLiteral(", "))));
     }
     return format;
 }
@@ -135,7 +144,8 @@ int main(int argc, char **argv)
             maruOut(v->usage());
             return 0;
         }
-        return usageError(QStringLiteral("알 수 없는 명령입니다: %1").arg(args.join(QLatin1Char(' '))), usage());
+        return usageError(
+            QStringLiteral("알 수 없는 명령입니다: %1").arg(args.join(QLatin1Char(' '))), usage());
     }
     if (first == QLatin1String("--version")) {
         maruOut(QStringLiteral("maru %1\n").arg(QStringLiteral(MARU_VERSION)));
@@ -151,7 +161,8 @@ int main(int argc, char **argv)
     // Packets and their texts are code page 949: without the converter every text would be
     // read and written as nothing.
     if (!Cp949::available())
-        return maruFail(QStringLiteral("이 컴퓨터의 Qt에는 한글(코드 페이지 949) 변환기가 없어 자료를 읽고 쓸 수 없습니다."));
+        return maruFail(QStringLiteral(
+            "이 컴퓨터의 Qt에는 한글(코드 페이지 949) 변환기가 없어 자료를 읽고 쓸 수 없습니다."));
     registerKoreanFonts();
     try {
         return verb->run(args);
