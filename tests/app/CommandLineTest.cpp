@@ -7,13 +7,6 @@
 
 namespace {
 
-// The built program, started as a user starts it from a shell.
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // No window system at all: a program that asked for one would stop with an error.
 QProcessEnvironment withoutDisplay()
 {
@@ -24,21 +17,9 @@ QProcessEnvironment withoutDisplay()
     return env;
 }
 
-Outcome runMaruclass(const QStringList &args, const QProcessEnvironment &env)
+testsupport::ProgramRun runMaruclass(const QStringList &args, const QProcessEnvironment &env)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MARU_BIN_DIR "/maruclass"), args);
-    Outcome r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return testsupport::runProgram(QStringLiteral(MARU_BIN_DIR "/maruclass"), args, env, 20000);
 }
 
 TEST(MaruclassCommandLine, HelpAndVersionAnswerOnStandardOutputWithoutAWindow)
@@ -47,18 +28,18 @@ TEST(MaruclassCommandLine, HelpAndVersionAnswerOnStandardOutputWithoutAWindow)
         const char *arg;
         QByteArray out; // what the output begins with
     } cases[] = {
-        { "--help", QStringLiteral("사용법: maruclass 실행파일\n").toUtf8() },
-        { "--version", "maruclass " MARU_PROJECT_VERSION "\n" },
+        {"--help", QStringLiteral("사용법: maruclass 실행파일\n").toUtf8()},
+        {"--version", "maruclass " MARU_PROJECT_VERSION "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arg);
-        const Outcome r = runMaruclass({ QString::fromLatin1(c.arg) }, withoutDisplay());
+        const testsupport::ProgramRun r = runMaruclass({QString::fromLatin1(c.arg)}, withoutDisplay());
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     // The usage names the configuration file the program would read.
-    const Outcome help = runMaruclass({ QStringLiteral("--help") }, withoutDisplay());
+    const testsupport::ProgramRun help = runMaruclass({QStringLiteral("--help")}, withoutDisplay());
     EXPECT_TRUE(help.out.contains("maruclass.ini")) << help.out.toStdString();
 }
 
@@ -79,7 +60,7 @@ TEST(MaruclassCommandLine, ALaunchFileNamedLikeAnOptionIsOpened)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(MARU_BIN_DIR "/maruclass"), { QStringLiteral("--help") });
+    p.start(QStringLiteral(MARU_BIN_DIR "/maruclass"), {QStringLiteral("--help")});
     QByteArray out;
     const QDeadlineTimer deadline(20000);
     while (!out.contains("first paint") && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {

@@ -12,18 +12,18 @@ TEST(InstallLayout, TheSystemConfigurationFolderFollowsThePrefixOfAnInstalledPro
         const char *programDir;
         const char *configDir;
     } cases[] = {
-        { "/usr/lib/maruclass", "/etc/maruclass" }, // the system's package
-        { "/usr/lib/maruclass/", "/etc/maruclass" },
-        { "/usr/lib/../lib/maruclass", "/etc/maruclass" },
-        { "/usr/local/lib/maruclass", "/usr/local/etc/maruclass" },
-        { "/home/학생/.local/lib/maruclass", "/home/학생/.local/etc/maruclass" },
-        { "/opt/school/lib/maruclass", "/opt/school/etc/maruclass" },
+        {"/usr/lib/maruclass", "/etc/maruclass"}, // the system's package
+        {"/usr/lib/maruclass/", "/etc/maruclass"},
+        {"/usr/lib/../lib/maruclass", "/etc/maruclass"},
+        {"/usr/local/lib/maruclass", "/usr/local/etc/maruclass"},
+        {"/home/학생/.local/lib/maruclass", "/home/학생/.local/etc/maruclass"},
+        {"/opt/school/lib/maruclass", "/opt/school/etc/maruclass"},
         // Anywhere else the programs keep everything beside them.
-        { "/work/maruclass/build/bin", "" },
-        { "/usr/bin", "" },
-        { "/usr/lib", "" },
-        { "/usr/lib/maruclass2", "" },
-        { "/usr/lib/maruclass/old", "" },
+        {"/work/maruclass/build/bin", ""},
+        {"/usr/bin", ""},
+        {"/usr/lib", ""},
+        {"/usr/lib/maruclass2", ""},
+        {"/usr/lib/maruclass/old", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.programDir);
@@ -48,10 +48,10 @@ TEST(InstallLayout, AFileBesideTheProgramComesBeforeTheSystemConfiguration)
         bool systemExists;
         QString found;
     } cases[] = {
-        { "neither: the path beside, which does not exist", false, false, beside },
-        { "only the system's", false, true, system },
-        { "only beside", true, false, beside },
-        { "both: beside", true, true, beside },
+        {"neither: the path beside, which does not exist", false, false, beside},
+        {"only the system's", false, true, system},
+        {"only beside", true, false, beside},
+        {"both: beside", true, true, beside},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,10 +19,10 @@ int runMarks(const QStringList &args)
     }
     if (out.isEmpty())
         throw MaruUsage(QStringLiteral("--out 파일이 없습니다."));
-    MaruFiles::writePicture(out, renderMarksSheet(), outputFormat(out, { "png", "jpeg" }));
+    MaruFiles::writePicture(out, renderMarksSheet(), outputFormat(out, {"png", "jpeg"}));
     return 0;
 }
 
 MaruVerb verb("marks",
-    { { "marks --out MARKS.png", "모든 교정부호를 한 장에 그려 PNG 또는 JPEG로 저장합니다." } }, runMarks);
+    {{"marks --out MARKS.png", "모든 교정부호를 한 장에 그려 PNG 또는 JPEG로 저장합니다."}}, runMarks);
 } // namespace

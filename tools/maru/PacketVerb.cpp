@@ -28,8 +28,8 @@ int run(const QStringList &args)
 }
 
 MaruVerb verb("packet",
-    { { "packet dump FILE", "XML 자료 묶음의 필드와 레코드를 UTF-8 JSON으로 보여 줍니다." },
-        { "packet roundtrip IN OUT", "자료 묶음 IN을 읽어 이 시스템의 형식으로 OUT에 다시 씁니다." } },
+    {{"packet dump FILE", "XML 자료 묶음의 필드와 레코드를 UTF-8 JSON으로 보여 줍니다."},
+        {"packet roundtrip IN OUT", "자료 묶음 IN을 읽어 이 시스템의 형식으로 OUT에 다시 씁니다."}},
     run);
 
 } // namespace
