@@ -17,6 +17,9 @@
 #
 # Exit status: 0 passed, 1 failed, 77 skipped because a program it needs is missing. --keep
 # leaves the work folder (prefix, logs) in place.
+
+# The clean-up is called by the trap.
+# shellcheck disable=SC2317
 set -uo pipefail
 
 SKIP=77
@@ -108,6 +111,7 @@ LAUNCH="$WORK/내려받기/숙제 01.maru"
 fields=(S001 "$PUPIL" demo 1 "LK-START-$PUPIL" "$URL/answers/$PUPIL.xml" 1 "install check" 0 0)
 (IFS=$'\x03'; printf '%s' "${fields[*]}") > "$LAUNCH"
 cp "$LAUNCH" "$WORK/내려받기/숙제 02" # the same, saved without its extension
+printf 'not yet written' > "$WORK/내려받기/빈 숙제.maru" # known by its extension alone
 
 # --- a desktop session: its own folders, the prefix's share/ in the data folders ------------------
 export HOME="$WORK/home"
@@ -122,20 +126,23 @@ export MARU_FIRST_PAINT=1 # the program says when its window is painted
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 wait_for 100 test -s "$WORK/display" || { echo "FAILED: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$WORK/display")"
+DISPLAY=":$(cat "$WORK/display")"
+export DISPLAY
 
 # --- what the desktop knows ---------------------------------------------------------------------
-# (xdg-open below shows that the extension names the type; each query takes a while.)
+# (Each query takes a while: one of each.)
 d=$(xdg-mime query default "$TYPE" 2>&1)
 check "the application of $TYPE: $d" test "$d" = "$APP_ID.desktop"
 [ "${OPENERS[0]}" = gnome ] && export XDG_CURRENT_DESKTOP=GNOME
-t=$(xdg-mime query filetype "$WORK/내려받기/숙제 02" 2>&1)
-check "(${OPENERS[0]}) the type of a launch file without its extension: $t" test "$t" = "$TYPE"
+for f in "숙제 02" "빈 숙제.maru"; do
+  t=$(xdg-mime query filetype "$WORK/내려받기/$f" 2>&1)
+  check "(${OPENERS[0]}) the type of $f: $t" test "$t" = "$TYPE"
+done
 
 # --- xdg-open starts the installed program on the launch file ------------------------------------
 answers_served() { grep -c "^GET /answers/$PUPIL.xml 200$" "$WORK/server.log"; }
 for opener in "${OPENERS[@]}"; do
-  [ "$opener" = gnome ] && export XDG_CURRENT_DESKTOP=GNOME || unset XDG_CURRENT_DESKTOP
+  if [ "$opener" = gnome ]; then export XDG_CURRENT_DESKTOP=GNOME; else unset XDG_CURRENT_DESKTOP; fi
   before=$(answers_served)
   xdg-open "$LAUNCH" > "$WORK/open-$opener.log" 2>&1 &
   OPEN_PID=$!
