@@ -8,6 +8,7 @@
 #include "platform/Guard.h"
 #include "net/HttpTransfer.h"
 #include "platform/IniFile.h"
+#include "platform/InstallLayout.h"
 #include "platform/MaruError.h"
 #include "updater/UpdateSignature.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -56,9 +58,29 @@ QString UpdateSettings::backupPath() const
     return QDir(dir).filePath(QString::fromLatin1(UpdateFiles::kBackup));
 }
 
+QString UpdateSettings::whyNotReplaceable() const
+{
+    QString folder = QFileInfo(dir).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(QDir(dir).absolutePath());
+#if defined(Q_OS_UNIX)
+    const bool packaged = (folder == QLatin1String("/usr") || folder.startsWith(QLatin1String("/usr/")))
+        && folder != QLatin1String("/usr/local") && !folder.startsWith(QLatin1String("/usr/local/"));
+    if (packaged)
+        return QStringLiteral("이 컴퓨터의 프로그램은 시스템 패키지로 설치되어 있어(%1) 업데이트 프로그램이 바꿀 수 없습니다.")
+            .arg(QDir::toNativeSeparators(folder));
+#endif
+    // Whether a new program file could be put beside the old one, as the replacement does.
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("maruclass.XXXXXX.probe")));
+    if (!probe.open())
+        return QStringLiteral("프로그램 폴더(%1)에 쓸 수 없어 업데이트 프로그램이 프로그램을 바꿀 수 없습니다.")
+            .arg(QDir::toNativeSeparators(folder));
+    return QString();
+}
+
 UpdateSettings UpdateSettings::read(const QString &dir)
 {
-    return fromIni(dir, IniFile::load(QDir(dir).filePath(QString::fromLatin1(UpdateFiles::kIni))));
+    return fromIni(dir, IniFile::load(InstallLayout::configFile(dir, QString::fromLatin1(UpdateFiles::kIni))));
 }
 
 UpdateSettings UpdateSettings::fromIni(const QString &dir, const IniFile &ini)
@@ -109,8 +131,20 @@ UpdateOutcome UpdateCheck::run(const UpdateSettings &settings, const QString &la
         Dialogs::current().error(m_detail);
         return UpdateOutcome::CheckFailed;
     }
-    if (latest == FileVersion::ofFile(settings.exePath))
+    const QString installed = FileVersion::ofFile(settings.exePath);
+    if (latest == installed)
         return start(settings, launchPath, UpdateOutcome::StartedInstalled);
+
+    // Nothing is downloaded that could not take the old program's place.
+    if (const QString why = settings.whyNotReplaceable(); !why.isEmpty()) {
+        const QString offered = latest.trimmed().left(40);
+        m_detail = why;
+        Dialogs::current().notice(
+            QStringLiteral("%1\n\n새 버전(%2)은 컴퓨터 관리자가 설치해야 합니다. 지금은 설치된 프로그램(%3)으로 시작합니다.")
+                .arg(why, offered, installed.isEmpty() ? QStringLiteral("버전 정보 없음") : installed),
+            QStringLiteral("안내"));
+        return start(settings, launchPath, UpdateOutcome::NotReplaceable);
+    }
 
     emit downloadStarting();
     QByteArray program;

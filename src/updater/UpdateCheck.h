@@ -38,6 +38,12 @@ struct UpdateSettings {
 
     QString backupPath() const;
 
+    // Why the program in dir cannot be replaced by this user, or nothing when it can: a
+    // program installed by the system's package manager (below /usr, /usr/local aside) is
+    // brought up to date by packages only, and a folder the user cannot write to (a
+    // system-wide install) by its administrator.
+    QString whyNotReplaceable() const;
+
     // Reads section "CONFIG" of dir/maruclass.ini; every value is Base64.
     static UpdateSettings read(const QString &dir);
     static UpdateSettings fromIni(const QString &dir, const IniFile &ini);
@@ -48,6 +54,8 @@ enum class UpdateOutcome {
     StartedUpdated,   // the program was replaced and the new one started
     CheckFailed,      // the version request failed: error box, nothing touched or started
     DownloadRejected, // the download failed or was refused: installed program kept and started
+    NotReplaceable,   // a new version exists, but this user cannot replace the program (a
+                      // system-wide install): notice, installed program started
     ReplaceFailed,    // the program file could not be replaced: error box, old program kept
     StartFailed,      // the program could not be started: error box
 };
@@ -59,7 +67,8 @@ bool closesWindow(UpdateOutcome outcome);
 // The update check, without a window:
 //   1. GET the version text; on failure an error box and nothing else.
 //   2. Equal to the installed program's file version (exact text, a trailing line break
-//      included): start the program.
+//      included): start the program. Different, but the program cannot be replaced here
+//      (UpdateSettings::whyNotReplaceable): a notice says so, and the program is started.
 //   3. Otherwise download the program file. It replaces the installed one only when it is an
 //      executable of this platform and something shows that it arrived whole and unchanged:
 //      - with a key configured: a valid detached signature at the program address + ".sig",

@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QRect>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -56,6 +58,15 @@ struct JpegHeader {
     QList<int> luminance;    // the first quantisation table (64 values, zigzag order)
 };
 JpegHeader readJpegHeader(const QByteArray &jpeg);
+
+// A program run to its end as a user runs it from a shell.
+struct ProgramRun {
+    int exitCode = -1; // -1: it crashed, or did not end in time (it is killed then)
+    QByteArray out;
+    QByteArray err;
+};
+ProgramRun runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                      int timeoutMs = 60000);
 
 // Pixel probes for the red ink of the marks and the watermark (drawn red, blurred a little
 // where a picture went through JPEG).

@@ -590,10 +590,11 @@ TEST(MaruPacketVerb, DumpRoundTripAndErrors)
 
     const QString broken = dir.filePath(QStringLiteral("broken.xml"));
     testsupport::writeFile(broken, written.left(written.size() / 2));
-    EXPECT_EQ(run({"packet", "dump", broken}, &out, &err), 2);
+    // A packet that cannot be read is a failure (1), a wrong command line a usage error (2).
+    EXPECT_EQ(run({"packet", "dump", broken}, &out, &err), 1);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(QString::fromLocal8Bit(err).contains(QStringLiteral("broken.xml"))) << err.toStdString();
-    EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 2);
+    EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.xml"))));
     EXPECT_EQ(run({"packet", "dump"}), 2);
 }
@@ -631,7 +632,7 @@ TEST(MaruOutputs, AFullDiskKeepsTheOldFiles)
         p.start(maru, c.args + QStringList{outPath(c)});
         ASSERT_TRUE(p.waitForFinished(60000)) << c.out;
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 2) << c.out << ": " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) // a failure, not a wrong command line << c.out << ": " << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("저장 공간이 부족합니다"))) << c.out << ": " << err.toStdString();
         EXPECT_EQ(testsupport::readFile(outPath(c)), QByteArray("the old ") + c.out);
     }

@@ -288,7 +288,8 @@ void CourseServer::routes()
             res.status = 404;
     });
     s.Get(std::string("/thumbnails/") + kIdPattern + "\\.jpg", [this](const httplib::Request &req, httplib::Response &res) {
-        if (auto jpeg = m_store.thumbnail(QByteArray::fromStdString(req.matches[1])))
+        // A correction stored without a picture (the seeded one) has no thumbnail either.
+        if (auto jpeg = m_store.thumbnail(QByteArray::fromStdString(req.matches[1])); jpeg && !jpeg->isEmpty())
             res.set_content(jpeg->toStdString(), "image/jpeg");
         else
             res.status = 404;
@@ -408,11 +409,21 @@ void CourseServer::clientIf(const httplib::Request &req, httplib::Response &res)
 
 int CourseServer::bind(const QString &host, int port)
 {
+    if (port < 0 || port > 65535)
+        return m_port = -1;
     const std::string h = host.toStdString();
     m_port = port == 0 ? m_server->bind_to_any_port(h) : (m_server->bind_to_port(h, port) ? port : -1);
     if (m_port > 0)
         static_cast<BoundedServer &>(*m_server).lengthenAcceptQueue();
     return m_port;
+}
+
+void CourseServer::logRequests(std::FILE *out)
+{
+    m_server->set_logger([out](const httplib::Request &req, const httplib::Response &res) {
+        std::fprintf(out, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        std::fflush(out);
+    });
 }
 
 void CourseServer::serve()

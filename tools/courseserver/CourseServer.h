@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -40,8 +41,11 @@ public:
 
     // Binds and serves on a thread of its own; port 0 picks a free port. Returns the port.
     int start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
-    // Binds without serving yet; returns the port (-1 when binding failed).
+    // Binds without serving yet; returns the port (-1 when binding failed or the port lies
+    // outside 0 to 65535).
     int bind(const QString &host, int port);
+    // Writes a line for each request answered, "GET /answers/20260001.xml 200", to out.
+    void logRequests(std::FILE *out);
     // Serves on the calling thread until stop() (for the command-line program).
     void serve();
     void stop();

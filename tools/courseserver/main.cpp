@@ -1,5 +1,5 @@
 // courseserver: the stand-in course server of the demo and the end-to-end tests.
-//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE]
+//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE] [--log]
 #include "CourseServer.h"
 #include "DemoData.h"
 #include "platform/Fonts.h"
@@ -28,11 +28,20 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"host", "Address to listen on.", "host", "127.0.0.1"});
-    parser.addOption({"port", "Port (0: any free port).", "port", "0"});
+    parser.addOption({"port", "Port from 0 to 65535 (0: any free port).", "port", "0"});
     parser.addOption({"db", "SQLite database file.", "file", ":memory:"});
     parser.addOption({"seed", "Add the demo pupils, answers and correction to a database that has none yet."});
     parser.addOption({"port-file", "Write the port to this file once listening.", "file"});
+    parser.addOption({"log", "Print a line for each request answered (method, path, status)."});
     parser.process(app);
+
+    bool portOk = false;
+    const int port = parser.value("port").toInt(&portOk);
+    if (!portOk || port < 0 || port > 65535) {
+        std::fprintf(stderr, "courseserver: --port takes a number from 0 to 65535, not \"%s\"\n",
+                     qPrintable(parser.value("port")));
+        return 2;
+    }
 
     try {
         CourseStore store(parser.value("db"));
@@ -41,16 +50,18 @@ int main(int argc, char **argv)
             DemoData::seed(store);
         CourseServer server(store);
         g_server = &server;
+        if (parser.isSet("log"))
+            server.logRequests(stdout);
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
-        const int port = server.bind(parser.value("host"), parser.value("port").toInt());
-        if (port <= 0)
+        const int bound = server.bind(parser.value("host"), port);
+        if (bound <= 0)
             throw std::runtime_error("cannot listen on the given address and port");
-        std::printf("course server on http://%s:%d\n", qPrintable(parser.value("host")), port);
+        std::printf("course server on http://%s:%d\n", qPrintable(parser.value("host")), bound);
         std::fflush(stdout);
         // Whole or not at all: a reader never sees part of the number.
         if (parser.isSet("port-file"))
-            writeWholeFile(parser.value("port-file"), QByteArray::number(port));
+            writeWholeFile(parser.value("port-file"), QByteArray::number(bound));
         server.serve(); // until SIGINT or SIGTERM
     } catch (const std::exception &e) {
         std::fprintf(stderr, "courseserver: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QProcess>
 
 #include <atomic>
 #include <barrier>
@@ -217,6 +218,53 @@ TEST_F(CourseServerTest, OnlyATeacherFilesACorrectionWithTheirKeyForTheirOwnPupi
     const Reply save = post(c, saveForm("T1", "tpw", "LK-T1", answerPacket("T1", QStringLiteral("x"))));
     EXPECT_EQ(save.status(), QStringLiteral("403"));
     EXPECT_FALSE(store.answer("T1"));
+}
+
+TEST_F(CourseServerTest, AThumbnailIsServedOnlyWhereOneWasSaved)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QByteArray jpeg = Jpeg::encode(picture);
+    // P1's correction came with its thumbnail; P2's was stored without one (as the seeded
+    // correction is); P9 has no correction at all.
+    store.saveCorrection("P1", "T1", answerPacket("P1", QStringLiteral("x")), jpeg, "80", false);
+    store.saveCorrection("P2", "T2", answerPacket("P2", QStringLiteral("x")), QByteArray(), "70", false);
+    const struct {
+        const char *path;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"/thumbnails/P1.jpg", 200, jpeg},
+        {"/thumbnails/P2.jpg", 404, {}},
+        {"/thumbnails/P9.jpg", 404, {}},
+    };
+    auto c = client();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.path);
+        auto res = c.Get(k.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status);
+        if (k.status == 200)
+            EXPECT_EQ(QByteArray::fromStdString(res->body), k.body);
+    }
+}
+
+TEST(CourseServerProgram, RefusesAPortOutsideTheRangeOfPorts)
+{
+    for (const char *port : {"65536", "70000", "-1", "http", ""}) {
+        SCOPED_TRACE(port);
+        QProcess p;
+        p.start(QStringLiteral(COURSESERVER_EXE), {"--port", QString::fromLatin1(port)});
+        // A server that took the port would serve until it is stopped.
+        const bool ended = p.waitForFinished(10000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "started serving";
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardError().contains("0 to 65535"));
+    }
 }
 
 TEST_F(QuickDeadlineServer, SlowClientsNeitherHoldTheServerNorKeepTheirConnection)
