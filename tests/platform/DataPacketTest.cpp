@@ -632,7 +632,7 @@ TEST(MaruOutputs, AFullDiskKeepsTheOldFiles)
         p.start(maru, c.args + QStringList{outPath(c)});
         ASSERT_TRUE(p.waitForFinished(60000)) << c.out;
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 1) // a failure, not a wrong command line << c.out << ": " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << c.out << ": " << err.toStdString(); // a failure, not a wrong command line
         EXPECT_TRUE(err.contains(QStringLiteral("저장 공간이 부족합니다"))) << c.out << ": " << err.toStdString();
         EXPECT_EQ(testsupport::readFile(outPath(c)), QByteArray("the old ") + c.out);
     }
