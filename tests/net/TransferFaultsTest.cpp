@@ -77,7 +77,11 @@ TEST_F(TransferFaults, APostIsSentAtMostOnce)
         });
         ServerConfig::setBaseUrl(server.url(""));
         const auto failure = failureOf([] { PostForm(saveForm()); });
-        EXPECT_TRUE(failure.has_value()) << c.what << ": a lost reply must be an error";
+        ASSERT_TRUE(failure.has_value()) << c.what << ": a lost reply must be an error";
+        // The form went out whole: the user learns that it may be stored and how to go on.
+        EXPECT_TRUE(failure->contains(QStringLiteral("저장되었을 수도 있습니다"))) << failure->toStdString();
+        EXPECT_TRUE(failure->contains(QStringLiteral("다시 저장해"))) << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("Connection closed"))) << failure->toStdString();
         EXPECT_EQ(server.requests.load(), 1) << c.what;
         EXPECT_FALSE(TfrmProBar::anyVisible()) << c.what;
     }
@@ -298,4 +302,28 @@ TEST_F(TransferFaults, AModalBoxOpenedDuringATransferStillTakesInput)
     });
     EXPECT_EQ(DownloadBytes(server.url("/answer")), QByteArray("whole"));
     EXPECT_TRUE(clicked);
+}
+
+// A server that ends every reply by closing the connection, with no Content-Length (as PHP's
+// built-in server does): every save lands and every reply is read whole, a hundred in a row.
+TEST_F(TransferFaults, RepliesEndedByTheServersCloseAreReadWhole)
+{
+    RawServer server([&](int fd, int index, const std::string &) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n200 saved\x03KEY"
+                                + std::to_string(index));
+        return RawServer::Ending::Close;
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    int failures = 0;
+    for (int i = 0; i < 100; ++i) {
+        QString reply;
+        const auto failure = failureOf([&] { reply = PostForm(saveForm()); });
+        if (failure) {
+            ++failures;
+            ADD_FAILURE() << "save " << i << ": " << failure->toStdString();
+            continue;
+        }
+        EXPECT_EQ(reply, QStringLiteral("200 saved\x03KEY%1").arg(i)) << "save " << i;
+    }
+    EXPECT_EQ(server.requests.load(), 100);
 }
