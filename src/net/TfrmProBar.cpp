@@ -18,6 +18,12 @@ TfrmProBar::TfrmProBar(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("TfrmProBar"));
+    // The window never takes the focus: keys and input-method text go on to where the user was
+    // typing (held there until the transfer is over), never into this window. Escape still
+    // cancels (TransferInput.cpp hands it here).
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("통신중"));
     setFixedSize(288, 78);
     probar = new QProgressBar(this);
@@ -33,6 +39,7 @@ TfrmProBar::TfrmProBar(QWidget *parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(107, 46, 74, 26);
     btnCancel->setAutoDefault(false);
+    btnCancel->setFocusPolicy(Qt::NoFocus);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmProBar::cancelRequested);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QPointer>
 #include <QWidget>
@@ -50,6 +51,12 @@ Kind kindOf(QEvent::Type type)
     }
 }
 
+bool isEscape(QEvent *event)
+{
+    return (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
 bool belongsTo(QWidget *open, QObject *receiver)
 {
     if (!open)
@@ -76,7 +83,7 @@ public:
 
     void open(QWidget *window)
     {
-        m_open.push_back(window);
+        m_open.push_back({window, QApplication::focusWidget()});
         watch();
     }
     void close()
@@ -113,14 +120,29 @@ protected:
             return false;
         if (QWidget *modal = QApplication::activeModalWidget(); belongsTo(modal, receiver))
             return false;
-        if (!m_open.empty() && belongsTo(m_open.back(), receiver))
-            return false;
+        if (!m_open.empty() && belongsTo(m_open.back().window, receiver)) {
+            // The transfer's own window takes pointer input and Escape. Typing that reaches it
+            // (where the system gave it the focus) was meant for where the user was typing.
+            if (kind == Kind::Pointer || isEscape(event))
+                return false;
+            if (kind == Kind::Typing && m_open.back().typingTo)
+                m_held.push_back({m_open.back().typingTo.data(), std::unique_ptr<QEvent>(event->clone())});
+            return true;
+        }
         if (m_open.empty()) {
             // No transfer runs any more: what was held goes first, then this.
             if (!blocked())
                 deliver();
             if (m_held.empty())
                 return false;
+        }
+        if (!m_open.empty() && isEscape(event)) {
+            // Escape is no typing: it cancels the transfer, as in its own window.
+            if (event->type() == QEvent::KeyPress && m_open.back().window) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(m_open.back().window, &press);
+            }
+            return true;
         }
         if (kind == Kind::Typing)
             m_held.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
@@ -148,7 +170,11 @@ private:
             QCoreApplication::instance()->removeEventFilter(this);
     }
 
-    std::vector<QPointer<QWidget>> m_open;
+    struct Open {
+        QPointer<QWidget> window;   // the transfer's own window
+        QPointer<QWidget> typingTo; // where the user was typing when the transfer began
+    };
+    std::vector<Open> m_open;
     std::deque<Held> m_held;
     bool m_watching = false;
     bool m_delivering = false;

@@ -253,6 +253,8 @@ void CourseServer::routes()
     // (A chunked body would only be counted as it arrives; a compressed one would grow in
     // memory beyond what arrived.)
     s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (const int delay = m_replyDelayMs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const auto refuse = [&](int status, const char *text) {
             t_closeAfterReply = true;
             res.status = status;
