@@ -431,7 +431,8 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
         TfrmProBar *p = TfrmProBar::current();
         seen.visible = p && p->isVisible();
         seen.busy = p && p->probar->minimum() == 0 && p->probar->maximum() == 0;
-        seen.state = p ? p->lblState->text() : QString();
+        const auto *label = p ? p->findChild<QLabel *>(QStringLiteral("lblState")) : nullptr;
+        seen.state = label ? label->text() : QString();
     };
     QTimer::singleShot(500, [&] {
         look(early);
