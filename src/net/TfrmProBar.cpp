@@ -105,7 +105,7 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
     QObject::connect(client, &QObject::destroyed, window, &QObject::deleteLater);
     g_current = window;
     window->setWindowTitle(caption);
-    window->showBusy(QStringLiteral("서버에 연결하고 있습니다."));
+    window->showBusy(QStringLiteral("서버의 응답을 기다리고 있습니다."));
 
     // The transfer runs its own event loop, so the bar repaints without any help here. Letting
     // events through from inside the transfer's own progress signals stalls uploads, so the
