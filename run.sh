@@ -19,7 +19,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libturbojpeg0-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   fonts-nanum fonts-nanum-coding fonts-liberation2 qt6-translations-l10n xvfb xauth imagemagick poppler-utils openssl
-  ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils)
+  ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils
+  php-cli)
 
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,8 +1,10 @@
 #include "net/TfrmProBar.h"
 
 #include "net/HttpTransfer.h"
+#include "net/TransferInput.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -24,6 +26,7 @@ TfrmProBar::TfrmProBar(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setWindowTitle(QStringLiteral("통신중"));
     setFixedSize(288, 78);
     probar = new QProgressBar(this);
@@ -78,6 +81,41 @@ void TfrmProBar::showBusy(const QString &state)
     lblState->setText(state);
 }
 
+QVariant TfrmProBar::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The input method composes as it would where the user was typing.
+    if (m_typingTo)
+        return m_typingTo->inputMethodQuery(query);
+    return QDialog::inputMethodQuery(query);
+}
+
+bool TfrmProBar::event(QEvent *event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (m_typingTo && (event->type() == QEvent::InputMethod || (key && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape))) {
+        TransferInput::hold(m_typingTo, *event);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TfrmProBar::showEvent(QShowEvent *event)
+{
+    if (QApplication::activeWindow() != this)
+        m_previous = QApplication::activeWindow();
+    QDialog::showEvent(event);
+}
+
+void TfrmProBar::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // Where the system made this window active after all, the window the user was in gets
+    // the focus back.
+    QWidget *active = QApplication::activeWindow();
+    if ((!active || active == this) && m_previous && m_previous->isVisible())
+        m_previous->activateWindow();
+}
+
 void TfrmProBar::reject()
 {
     // The window goes with its transfer, not before it.
@@ -119,5 +157,6 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
                      [window] { window->showBusy(QStringLiteral("서버의 응답을 기다리고 있습니다.")); });
     QObject::connect(window, &TfrmProBar::cancelRequested, client, &HttpTransfer::cancel);
     client->setInputWindow(window);
+    window->setTypingTarget(QApplication::focusWidget());
     window->show();
 }

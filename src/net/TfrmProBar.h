@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -25,6 +26,11 @@ public:
     // Waiting, or a phase of unknown size: a busy bar, never a full one.
     void showBusy(const QString &state);
 
+    // Where the user was typing when the transfer began: typing that reaches this window
+    // (where the system gave it the focus after all) goes there, after the transfer.
+    void setTypingTarget(QWidget *widget) { m_typingTo = widget; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // The newest progress window (nullptr before the first transfer).
     static TfrmProBar *current();
     // Any progress window still visible (tests and the close check look at this).
@@ -35,12 +41,17 @@ signals:
     void cancelRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void reject() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     qint64 m_scale = 1;
     bool m_counting = false;
     QString m_state;
+    QPointer<QWidget> m_previous; // the active window when this one showed
+    QPointer<QWidget> m_typingTo;
 };
 
 // Creates a new progress window, makes it the current one, sets its caption, binds the

@@ -93,6 +93,12 @@ public:
         QTimer::singleShot(0, this, [this] { deliver(); });
     }
     int held() const { return int(m_held.size()); }
+    void hold(QObject *receiver, const QEvent &event)
+    {
+        m_held.push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+        watch();
+        QTimer::singleShot(0, this, [this] { deliver(); });
+    }
 
     void deliver()
     {
@@ -195,6 +201,11 @@ TransferInputGate::~TransferInputGate()
 int TransferInput::heldCount()
 {
     return Holder::instance().held();
+}
+
+void TransferInput::hold(QObject *receiver, const QEvent &event)
+{
+    Holder::instance().hold(receiver, event);
 }
 
 void TransferInput::deliverHeld()

@@ -1,5 +1,7 @@
 #pragma once
 
+class QEvent;
+class QObject;
 class QWidget;
 
 // What the user does while a transfer runs. A transfer waits in a local event loop, so input
@@ -22,6 +24,9 @@ public:
 namespace TransferInput {
 // Key and input-method events held so far, not yet delivered.
 int heldCount();
+// Holds a copy of a typing event (key or input method) for receiver, to be delivered after
+// what is held already, as soon as no transfer runs and no modal box is open.
+void hold(QObject *receiver, const QEvent &event);
 // Delivers what is held now, when no transfer runs and no modal box is open (otherwise it
 // is delivered as soon as that is so).
 void deliverHeld();
