@@ -54,6 +54,9 @@ build() {
 }
 
 run_tests() {
+  install_packages
+  # The test configuration: the crash tests type through the program's test hook.
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARU_TEST_HOOKS=ON >/dev/null
   build
   export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
   (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300)

@@ -183,6 +183,9 @@ protected:
     // `identity` holds the typing, and kills the program (SIGKILL).
     void typeAndKill(const QString &launch, const QString &typed, const DraftIdentity &identity)
     {
+#ifndef MARU_TEST_HOOKS
+        FAIL() << "the program has no typing hook: configure with -DMARU_TEST_HOOKS=ON (./run.sh test does)";
+#endif
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
