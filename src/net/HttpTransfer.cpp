@@ -337,8 +337,9 @@ void HttpTransfer::raise(Ending ending, bool formSent) const
         message = QStringLiteral("통신을 취소했습니다.");
         break;
     case Ending::TooLarge:
-        message = QStringLiteral("서버의 응답이 너무 큽니다. (%1MB까지 받을 수 있습니다)")
-                      .arg(QString::number(double(m_maxBodySize) / (1024 * 1024), 'f', m_maxBodySize < 1024 * 1024 ? 2 : 0));
+        message = m_maxBodySize < 1024 * 1024
+            ? QStringLiteral("서버의 응답이 너무 큽니다. (%1KB까지 받을 수 있습니다)").arg(m_maxBodySize / 1024)
+            : QStringLiteral("서버의 응답이 너무 큽니다. (%1MB까지 받을 수 있습니다)").arg(m_maxBodySize / (1024 * 1024));
         break;
     case Ending::SinkFailed:
         message = QStringLiteral("받은 내용을 파일에 쓸 수 없습니다.");
