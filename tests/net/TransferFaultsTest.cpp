@@ -12,10 +12,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <thread>
+
+#include <zlib.h>
 
 namespace {
 
@@ -326,4 +331,51 @@ TEST_F(TransferFaults, RepliesEndedByTheServersCloseAreReadWhole)
         EXPECT_EQ(reply, QStringLiteral("200 saved\x03KEY%1").arg(i)) << "save " << i;
     }
     EXPECT_EQ(server.requests.load(), 100);
+}
+
+// A compressed reply announces the length of its compressed bytes, not of what they hold: the
+// progress window shows a busy bar with a line that says what came so far, never a full bar
+// while the reply still arrives.
+TEST_F(TransferFaults, ACompressedDownloadShowsABusyBar)
+{
+    // 8 MB of text compressed to a few kilobytes, sent slowly with its compressed length.
+    const QByteArray text = QByteArray("답안 내용 ").repeated(8 * 1024 * 1024 / 14);
+    QByteArray gz(int(compressBound(uLong(text.size()))) + 32, '\0');
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY); // gzip wrapping
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(gz.data());
+    z.avail_out = uInt(gz.size());
+    deflate(&z, Z_FINISH);
+    gz.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    RawServer server([&](int fd, int, const std::string &) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\nContent-Length: "
+                                + std::to_string(gz.size()) + "\r\n\r\n");
+        for (qsizetype at = 0; at < gz.size(); at += gz.size() / 20 + 1) {
+            RawServer::send(fd, gz.mid(at, gz.size() / 20 + 1).toStdString());
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return RawServer::Ending::Close;
+    });
+    bool sawFull = false, sawBusy = false;
+    QString state;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        TfrmProBar *p = TfrmProBar::current();
+        if (!p || !p->isVisible())
+            return;
+        const int max = p->probar->maximum();
+        sawBusy = sawBusy || max == 0;
+        sawFull = sawFull || (max > 0 && p->probar->value() >= max);
+        if (const auto *label = p->findChild<QLabel *>(QStringLiteral("lblState")))
+            state = label->text();
+    });
+    look.start(10);
+    EXPECT_EQ(DownloadBytes(server.url("/answer"), 16 * 1024 * 1024), text);
+    look.stop();
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(sawFull) << "a full bar while the reply still arrived";
+    EXPECT_TRUE(state.contains(QStringLiteral("KB"))) << "the line tells what came: " << state.toStdString();
 }
