@@ -1,5 +1,5 @@
 // courseserver: the stand-in course server of the demo and the end-to-end tests.
-//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE]
+//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE] [--reply-delay MS]
 #include "CourseServer.h"
 #include "DemoData.h"
 #include "platform/Fonts.h"
@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     parser.addOption({"db", "SQLite database file.", "file", ":memory:"});
     parser.addOption({"seed", "Add the demo pupils, answers and correction to a database that has none yet."});
     parser.addOption({"port-file", "Write the port to this file once listening.", "file"});
+    parser.addOption({"reply-delay", "Answer every request this many milliseconds late (a slow server).", "ms", "0"});
     parser.process(app);
 
     try {
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
         if (parser.isSet("seed") && !store.role(DemoData::kTeacher))
             DemoData::seed(store);
         CourseServer server(store);
+        server.setReplyDelay(parser.value("reply-delay").toInt());
         g_server = &server;
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
