@@ -421,21 +421,9 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
     ASSERT_EQ(e->cells().streamText(), QStringLiteral("가나다"));
 
     server.setReplyDelay(1500);
-    struct Seen {
-        bool visible = false;
-        bool busy = false;
-        QString state;
-    };
-    Seen early, late;
-    auto look = [](Seen &seen) {
-        TfrmProBar *p = TfrmProBar::current();
-        seen.visible = p && p->isVisible();
-        seen.busy = p && p->probar->minimum() == 0 && p->probar->maximum() == 0;
-        const auto *label = p ? p->findChild<QLabel *>(QStringLiteral("lblState")) : nullptr;
-        seen.state = label ? label->text() : QString();
-    };
+    ProgressSeen early, late;
     QTimer::singleShot(500, [&] {
-        look(early);
+        early = lookAtProgress();
         // 라 and 마 as the input method delivers them, then Backspace: to whatever has the focus
         // (the system may have given it to the progress window).
         QObject *to = QGuiApplication::focusObject();
@@ -448,11 +436,11 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
         ASSERT_NE(keys, nullptr);
         QTest::keyClick(keys, Qt::Key_Backspace);
     });
-    QTimer::singleShot(1300, [&] { look(late); });
+    QTimer::singleShot(1300, [&] { late = lookAtProgress(); });
     QTest::mouseClick(e->btnSave, Qt::LeftButton);
     server.setReplyDelay(0);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
-    for (const Seen *seen : {&early, &late}) {
+    for (const ProgressSeen *seen : {&early, &late}) {
         EXPECT_TRUE(seen->visible) << "the progress window went before the reply";
         EXPECT_TRUE(seen->busy) << "waiting shows a busy bar";
         EXPECT_TRUE(seen->state.contains(QStringLiteral("응답을 기다리고"))) << seen->state.toStdString();

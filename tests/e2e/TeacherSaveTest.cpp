@@ -382,22 +382,11 @@ TEST_F(TeacherSave, ACorrectionOfImagePagesGoesBackAsItCame)
 // on screen; the progress window shows, waiting, until each reply is in.
 TEST_F(TeacherSave, ASlowServerShowsTheProgressWindowUntilEachReply)
 {
-    struct Seen {
-        bool visible = false;
-        bool busy = false;
-        QString state;
-    };
-    auto lookAfter = [](int ms, Seen &seen) {
-        QTimer::singleShot(ms, [&seen] {
-            TfrmProBar *p = TfrmProBar::current();
-            seen.visible = p && p->isVisible();
-            seen.busy = p && p->probar->maximum() == 0;
-            const auto *label = p ? p->findChild<QLabel *>(QStringLiteral("lblState")) : nullptr;
-            seen.state = label ? label->text() : QString();
-        });
+    auto lookAfter = [](int ms, ProgressSeen &seen) {
+        QTimer::singleShot(ms, [&seen] { seen = lookAtProgress(); });
     };
     server.setReplyDelay(1000);
-    Seen startUp, save;
+    ProgressSeen startUp, save;
     lookAfter(500, startUp);
     TfrmMain w(launch(DemoData::kGridPupil, "0"));
     useServer();
