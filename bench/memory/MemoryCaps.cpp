@@ -257,6 +257,12 @@ Peak measure(const std::vector<std::string> &args, const std::vector<std::string
         environment.emplace_back(*e);
     for (const std::string &e : env)
         environment.push_back(e);
+    // A place of its own for the single-instance hand-off: no run hands its launch to another.
+    static int runs = 0;
+    const QString runtime = QDir::temp().filePath(QStringLiteral("maru-memory-%1-%2").arg(::getpid()).arg(++runs));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.toStdString());
     std::vector<char *> envp;
     for (const std::string &e : environment)
         envp.push_back(const_cast<char *>(e.c_str()));
@@ -294,6 +300,7 @@ Peak measure(const std::vector<std::string> &args, const std::vector<std::string
                 ::kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
             }
+            QDir(runtime).removeRecursively();
             return peak;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -382,11 +389,8 @@ int main(int argc, char **argv)
 
     Server server(size);
     QTemporaryDir dir;
-    const std::string runtime = dir.filePath(QStringLiteral("runtime")).toStdString();
-    QDir().mkpath(QString::fromStdString(runtime));
-    QFile::setPermissions(QString::fromStdString(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1",
-                                          "XDG_RUNTIME_DIR=" + runtime, "HOME=" + dir.path().toStdString()};
+                                          "HOME=" + dir.path().toStdString()};
 
     struct Path {
         const char *name;
