@@ -253,8 +253,12 @@ Peak measure(const std::vector<std::string> &args, const std::vector<std::string
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> environment;
-    for (char **e = environ; *e; ++e)
-        environment.emplace_back(*e);
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "XDG_RUNTIME_DIR" && name != "HOME" && name != "QT_QPA_PLATFORM")
+            environment.push_back(entry);
+    }
     for (const std::string &e : env)
         environment.push_back(e);
     // A place of its own for the single-instance hand-off: no run hands its launch to another.
