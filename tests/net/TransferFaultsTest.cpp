@@ -14,7 +14,10 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -378,4 +381,50 @@ TEST_F(TransferFaults, ACompressedDownloadShowsABusyBar)
     EXPECT_TRUE(sawBusy);
     EXPECT_FALSE(sawFull) << "a full bar while the reply still arrived";
     EXPECT_TRUE(state.contains(QStringLiteral("KB"))) << "the line tells what came: " << state.toStdString();
+}
+
+// Over TLS the form goes out and its reply comes back the same way; a server whose certificate
+// is not trusted gets nothing, and the user learns that nothing was sent.
+TEST_F(TransferFaults, APostOverTlsIsSentOnlyToATrustedServer)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
+                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(20000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+
+    std::atomic<int> posts{0};
+    httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+    server.Post("/clientif", [&](const httplib::Request &req, httplib::Response &res) {
+        ++posts;
+        res.set_content("200 saved\x03" + std::to_string(req.files.size()), "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ServerConfig::setBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
+    const MultipartForm form = saveForm();
+
+    // Not trusted: no form goes out.
+    const auto refused = failureOf([&] { PostForm(form); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->contains(QStringLiteral("저장되었을 수도"))) << refused->toStdString();
+    EXPECT_EQ(posts.load(), 0);
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QString reply;
+    const auto failure = failureOf([&] { reply = PostForm(form); });
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+    EXPECT_EQ(reply, QStringLiteral("200 saved\x03" "3")) << "the three parts of the form arrived";
+    EXPECT_EQ(posts.load(), 1);
+    server.stop();
+    serving.join();
 }
