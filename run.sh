@@ -22,7 +22,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   fonts-nanum fonts-nanum-coding fonts-liberation2 qt6-translations-l10n xvfb xauth imagemagick poppler-utils openssl
   ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils
-  dpkg-dev xdg-utils desktop-file-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin)
+  dpkg-dev xdg-utils desktop-file-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
+  php-cli)
 
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -56,6 +57,9 @@ build() {
 }
 
 run_tests() {
+  install_packages
+  # The test configuration: the crash tests type through the program's test hook.
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARU_TEST_HOOKS=ON >/dev/null
   build
   export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
   (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300)

@@ -3,8 +3,9 @@
 class TfrmMain;
 
 // Hooks for tests that must stop a program in the middle of a pupil's or teacher's work (a
-// crash, a killed process). Built only when the tests are built (MARU_BUILD_TESTS); a program
-// built without them has no hooks. Without the variables nothing happens.
+// crash, a killed process). Built only in the test configuration (MARU_TEST_HOOKS=ON, as
+// ./run.sh test configures it); a program built otherwise has no hooks and never reads their
+// variables. Without the variables nothing happens.
 //
 // MARUCLASS_TEST_TYPE=<text>: the text is typed, key by key, into the open workspace once the
 // message loop runs: into the pupil's sheet (the grid's cell editor or the blank page), or

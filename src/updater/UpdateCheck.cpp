@@ -92,9 +92,8 @@ UpdateSettings UpdateSettings::fromIni(const QString &dir, const IniFile &ini)
     // A missing key has no address to fall back on: the update is then skipped.
     s.updateUrl = ini.base64Text(section, QStringLiteral("UPDATE"), QString());
     s.exeUrl = ini.base64Text(section, QStringLiteral("EXE"), QString());
-    const auto key = ini.value(section, QStringLiteral("UPDATEKEY"));
-    if (key && !key->isEmpty())
-        s.publicKeyPem = Base64::decode(*key).value_or(QByteArray());
+    if (const auto key = ini.value(section, QStringLiteral("UPDATEKEY")))
+        s.publicKeyPem = Base64::decode(key->trimmed()).value_or(QByteArray());
     return s;
 }
 
@@ -125,6 +124,7 @@ UpdateOutcome UpdateCheck::run(const UpdateSettings &settings, const QString &la
 
     QString latest;
     try {
+        m_http.setMaxBodySize(UpdateLimits::kVersionBytes);
         latest = Cp949::decode(m_http.get(settings.updateUrl));
     } catch (...) {
         m_detail = errorMessage(std::current_exception());
@@ -134,6 +134,17 @@ UpdateOutcome UpdateCheck::run(const UpdateSettings &settings, const QString &la
     const QString installed = FileVersion::ofFile(settings.exePath);
     if (latest == installed)
         return start(settings, launchPath, UpdateOutcome::StartedInstalled);
+
+    if (settings.publicKeyPem && !UpdateSignature::isUsableKey(*settings.publicKeyPem)) {
+        // Fail closed: with a key configured, no program replaces the installed one unless
+        // that key vouches for it.
+        m_detail = QStringLiteral("업데이트 서명 키(UPDATEKEY)가 비어 있거나 읽을 수 없어 새 프로그램으로 바꾸지 "
+                                  "않았습니다. 설치된 프로그램을 실행합니다. maruclass.ini의 UPDATEKEY를 확인해 주세요.");
+        const UpdateOutcome outcome = start(settings, launchPath, UpdateOutcome::KeyUnusable);
+        if (outcome == UpdateOutcome::KeyUnusable)
+            Dialogs::current().error(m_detail);
+        return outcome;
+    }
 
     // Nothing is downloaded that could not take the old program's place.
     if (const QString why = settings.whyNotReplaceable(); !why.isEmpty()) {
@@ -147,18 +158,26 @@ UpdateOutcome UpdateCheck::run(const UpdateSettings &settings, const QString &la
     }
 
     emit downloadStarting();
-    QByteArray program;
+    std::optional<NewProgramFile> program;
     try {
-        program = download(settings);
+        program.emplace(settings);
+    } catch (...) {
+        m_detail = errorMessage(std::current_exception());
+        Dialogs::current().error(m_detail);
+        return UpdateOutcome::ReplaceFailed;
+    }
+    try {
+        download(settings, *program);
     } catch (...) {
         // The installed program is untouched: the pupil goes on with it while the server
         // offers a file that cannot be used.
         m_detail = errorMessage(std::current_exception());
+        program.reset();
         return start(settings, launchPath, UpdateOutcome::DownloadRejected);
     }
 
     try {
-        replaceProgram(settings, program);
+        replaceProgram(settings, *program);
     } catch (...) {
         m_detail = errorMessage(std::current_exception());
         Dialogs::current().error(m_detail);
@@ -172,16 +191,19 @@ UpdateOutcome UpdateCheck::start(const UpdateSettings &settings, const QString &
     if (m_launcher(settings.exePath, {launchPath}))
         return outcome;
     QString message = QStringLiteral("프로그램을 실행할 수 없습니다.\n%1").arg(QDir::toNativeSeparators(settings.exePath));
-    if (outcome == UpdateOutcome::DownloadRejected && !m_detail.isEmpty())
+    if ((outcome == UpdateOutcome::DownloadRejected || outcome == UpdateOutcome::KeyUnusable) && !m_detail.isEmpty())
         message += QStringLiteral("\n\n") + m_detail; // why no new program took its place
     m_detail = message;
     Dialogs::current().error(m_detail);
     return UpdateOutcome::StartFailed;
 }
 
-QByteArray UpdateCheck::download(const UpdateSettings &settings)
+void UpdateCheck::download(const UpdateSettings &settings, NewProgramFile &file)
 {
-    const QByteArray program = m_http.get(settings.exeUrl);
+    // Written to the new file as it arrives, never held whole in memory.
+    m_http.setMaxBodySize(UpdateLimits::kProgramBytes);
+    m_http.getTo(settings.exeUrl, file.file());
+    const QByteArray program = file.finish();
     // The length the server announced for the bytes as they were sent. A body without one ends
     // where the connection ends, also when it breaks off; a compressed body's length is not
     // that of the program.
@@ -200,12 +222,12 @@ QByteArray UpdateCheck::download(const UpdateSettings &settings)
         checkSigned(settings, program);
     else
         checkWhole(settings, program, announced);
-    return program;
 }
 
 void UpdateCheck::checkSigned(const UpdateSettings &settings, const QByteArray &program)
 {
     // The signature covers every byte, so it also shows the file arrived whole.
+    m_http.setMaxBodySize(UpdateLimits::kSignatureBytes);
     const QByteArray signature = m_http.get(settings.signatureUrl());
     if (!UpdateSignature::verify(*settings.publicKeyPem, program, signature))
         throw MaruError(QStringLiteral("받은 프로그램 파일의 서명이 올바르지 않습니다."));
@@ -229,6 +251,7 @@ void UpdateCheck::checkWhole(const UpdateSettings &settings, const QByteArray &p
     QByteArray digest;
     try {
         // "<64 hex digits>  <file name>", as sha256sum writes it.
+        m_http.setMaxBodySize(UpdateLimits::kDigestBytes);
         const QByteArray hex = m_http.get(settings.digestUrl()).simplified().split(' ').value(0);
         const bool isHex = std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
         if (hex.size() == 64 && isHex)
@@ -256,53 +279,81 @@ bool moveFileOver(const QString &from, const QString &to, QString &error)
     return !code;
 }
 
+NewProgramFile::NewProgramFile(const UpdateSettings &settings)
+{
+    // A plain QFile, so that close() really closes it.
+    for (int attempt = 0; attempt < 16 && !m_file.isOpen(); ++attempt) {
+        const QString name = QStringLiteral("maruclass.%1.new").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        m_file.setFileName(QDir(settings.dir).filePath(name));
+        m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    }
+    if (!m_file.isOpen())
+        throw cannotCreate(settings.exePath, m_file.errorString());
+}
+
+NewProgramFile::~NewProgramFile()
+{
+    if (m_map)
+        m_file.unmap(m_map);
+    if (!m_moved) {
+        m_file.close();
+        m_file.remove();
+    }
+}
+
+QByteArray NewProgramFile::finish()
+{
+    if (!m_file.flush())
+        throw cannotCreate(m_file.fileName(), m_file.errorString());
+#if defined(Q_OS_UNIX)
+    if (::fsync(m_file.handle()) != 0)
+        throw cannotCreate(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+#elif defined(Q_OS_WIN)
+    // Qt may keep a native handle only (no C runtime descriptor to commit): then it is left
+    // to the system to write the file out.
+    if (const int fd = m_file.handle(); fd >= 0 && ::_commit(fd) != 0)
+        throw cannotCreate(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    const qint64 size = m_file.size();
+    if (size == 0)
+        return QByteArray();
+    m_map = m_file.map(0, size);
+    if (!m_map)
+        throw cannotCreate(m_file.fileName(), m_file.errorString());
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(m_map), qsizetype(size));
+}
+
+void NewProgramFile::close(const QString &exePath)
+{
+    if (m_map) {
+        m_file.unmap(m_map);
+        m_map = nullptr;
+    }
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (QFileInfo(exePath).isFile())
+        permissions = QFile::permissions(exePath) | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    m_file.setPermissions(permissions);
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        throw cannotCreate(exePath, m_file.errorString());
+}
+
 void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move)
+{
+    NewProgramFile file(settings);
+    if (file.file().write(program) != program.size())
+        throw cannotCreate(settings.exePath, file.file().errorString());
+    file.finish();
+    replaceProgram(settings, file, move);
+}
+
+void replaceProgram(const UpdateSettings &settings, NewProgramFile &program, const FileMover &move)
 {
     const QString exePath = settings.exePath;
     const QString backup = settings.backupPath();
     const bool hadOld = QFileInfo(exePath).isFile();
-
-    // The new program goes to a file of its own first: the old one stays untouched until the
-    // new one is completely on disk. A plain QFile, so that close() really closes it.
-    QFile file;
-    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
-        const QString name = QStringLiteral("maruclass.%1.new").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        file.setFileName(QDir(settings.dir).filePath(name));
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    }
-    if (!file.isOpen())
-        throw cannotCreate(exePath, file.errorString());
-    struct RemoveUnlessMoved {
-        QFile &file;
-        bool moved = false;
-        ~RemoveUnlessMoved()
-        {
-            if (!moved) {
-                file.close();
-                file.remove();
-            }
-        }
-    } cleanup{file};
-
-    if (file.write(program) != program.size() || !file.flush())
-        throw cannotCreate(exePath, file.errorString());
-#if defined(Q_OS_UNIX)
-    if (::fsync(file.handle()) != 0)
-        throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
-#elif defined(Q_OS_WIN)
-    // Qt may keep a native handle only (no C runtime descriptor to commit): then it is left
-    // to the system to write the file out.
-    if (const int fd = file.handle(); fd >= 0 && ::_commit(fd) != 0)
-        throw cannotCreate(exePath, QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    if (hadOld)
-        permissions = QFile::permissions(exePath) | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    file.setPermissions(permissions);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw cannotCreate(exePath, file.errorString());
+    program.close(exePath);
 
     if (hadOld) {
         QFile::remove(backup);
@@ -312,10 +363,10 @@ void replaceProgram(const UpdateSettings &settings, const QByteArray &program, c
 
     // One step from the old program to the new one; a failure leaves the old file in place.
     QString error;
-    if (!move(file.fileName(), exePath, error)) {
+    if (!move(program.file().fileName(), exePath, error)) {
         if (hadOld && !QFileInfo::exists(exePath))
             QFile::copy(backup, exePath);
         throw cannotCreate(exePath, error);
     }
-    cleanup.moved = true;
+    program.moved();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,9 @@ struct UpdateSettings {
     QString exePath;   // the main program in it
     QString updateUrl; // "UPDATE": the version text; empty when not configured
     QString exeUrl;    // "EXE": the program file; empty when not configured
-    // "UPDATEKEY": the PEM public key whose signature a download must carry. Present (possibly
-    // empty, when the value is not valid Base64) whenever the INI names a key.
+    // "UPDATEKEY": the PEM public key whose signature a download must carry. Present whenever
+    // the INI has the entry, also when its value is empty or not valid Base64 (then empty): a
+    // key that cannot be used refuses every update, it never turns the check off.
     std::optional<QByteArray> publicKeyPem;
 
     // Where the server may announce what a download must hold: the detached signature and
@@ -50,6 +52,8 @@ struct UpdateSettings {
 };
 
 enum class UpdateOutcome {
+    KeyUnusable,      // the versions differ but the configured key cannot be used: nothing is
+                      // downloaded, an error box says why, the installed program is started
     StartedInstalled, // the versions were equal (or no update is configured): program started
     StartedUpdated,   // the program was replaced and the new one started
     CheckFailed,      // the version request failed: error box, nothing touched or started
@@ -86,11 +90,46 @@ bool closesWindow(UpdateOutcome outcome);
 using FileMover = std::function<bool(const QString &from, const QString &to, QString &error)>;
 bool moveFileOver(const QString &from, const QString &to, QString &error);
 
-// Writes program to a new file beside the installed one, flushed to disk and closed (Windows
-// refuses to move a file that is still open), copies the old program to "maruclass.bak"
-// (replacing an older backup), then moves the new file over the program in one step. Raises
-// MaruError when that fails; the old program is then in place (put back from the backup if
-// need be) and no new file is left behind.
+// The most each download of the update may hold: the version text, the signature and the
+// digest are a few bytes; the program file goes to disk as it arrives, up to its limit.
+namespace UpdateLimits {
+inline constexpr qint64 kVersionBytes = 4 * 1024;
+inline constexpr qint64 kSignatureBytes = 64 * 1024;
+inline constexpr qint64 kDigestBytes = 4 * 1024;
+inline constexpr qint64 kProgramBytes = 100 * 1024 * 1024;
+} // namespace UpdateLimits
+
+// A new program file beside the installed one (same disk, so that it can be moved over it in
+// one step), written as the download arrives. It is removed again unless it was moved into
+// place. Raises MaruError when it cannot be made.
+class NewProgramFile {
+public:
+    explicit NewProgramFile(const UpdateSettings &settings);
+    ~NewProgramFile();
+    NewProgramFile(const NewProgramFile &) = delete;
+    NewProgramFile &operator=(const NewProgramFile &) = delete;
+
+    QFile &file() { return m_file; }
+    // Flushes what was written to disk (its errors raised) and maps it for reading: the
+    // bytes stay in the file, not in the program's memory.
+    QByteArray finish();
+    // Gives it the program's permissions and closes it (Windows refuses to move a file that is
+    // still open).
+    void close(const QString &exePath);
+    void moved() { m_moved = true; }
+
+private:
+    QFile m_file;
+    uchar *m_map = nullptr;
+    bool m_moved = false;
+};
+
+// Closes the new file, copies the old program to "maruclass.bak" (replacing an older backup),
+// then moves the new file over the program in one step. Raises MaruError when that fails; the
+// old program is then in place (put back from the backup if need be) and the new file is
+// removed.
+void replaceProgram(const UpdateSettings &settings, NewProgramFile &program, const FileMover &move = moveFileOver);
+// The same with the program's bytes, written to a new file first.
 void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move = moveFileOver);
 
 class UpdateCheck : public QObject {
@@ -115,7 +154,7 @@ signals:
 
 private:
     UpdateOutcome start(const UpdateSettings &settings, const QString &launchPath, UpdateOutcome outcome);
-    QByteArray download(const UpdateSettings &settings);
+    void download(const UpdateSettings &settings, NewProgramFile &file);
     void checkSigned(const UpdateSettings &settings, const QByteArray &program);
     void checkWhole(const UpdateSettings &settings, const QByteArray &program, std::optional<qint64> announced);
 

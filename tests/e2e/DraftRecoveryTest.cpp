@@ -193,6 +193,9 @@ protected:
     std::unique_ptr<QProcess> startProgram(const QString &launch, const QString &typed, int intervalMs = 0,
                                            const char *answers = nullptr)
     {
+#ifndef MARU_TEST_HOOKS
+        ADD_FAILURE() << "the program has no typing hook: configure with -DMARU_TEST_HOOKS=ON (./run.sh test does)";
+#endif
         auto child = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -404,21 +404,25 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
     const TestKey key("ED25519");
     const TestKey stranger("ED25519");
     const QByteArray keyValue = Base64::encode(key.publicPem());
+    enum class Then { Replaces, Refuses, RefusesTellingWhy };
     struct Case {
         const char *name;
         QByteArray iniKey;
         std::optional<QByteArray> signature;
-        bool replaces;
+        Then then;
     };
     const Case cases[] = {
-        {"signed by the key", keyValue, key.sign(newProgram), true},
-        {"signed by another key", keyValue, stranger.sign(newProgram), false},
-        {"signature of other bytes", keyValue, key.sign(oldProgram), false},
-        {"no signature on the server", keyValue, std::nullopt, false},
-        {"empty signature", keyValue, QByteArray(), false},
-        {"key value not Base64", "!!not base64!!", key.sign(newProgram), false},
+        {"signed by the key", keyValue, key.sign(newProgram), Then::Replaces},
+        {"signed by another key", keyValue, stranger.sign(newProgram), Then::Refuses},
+        {"signature of other bytes", keyValue, key.sign(oldProgram), Then::Refuses},
+        {"no signature on the server", keyValue, std::nullopt, Then::Refuses},
+        {"empty signature", keyValue, QByteArray(), Then::Refuses},
+        // A key entry that is there but cannot be used never turns the check off.
+        {"empty key value", "", key.sign(newProgram), Then::RefusesTellingWhy},
+        {"key value of blanks", "   ", key.sign(newProgram), Then::RefusesTellingWhy},
+        {"key value not Base64", "!!not base64!!", key.sign(newProgram), Then::RefusesTellingWhy},
         {"key value not a key", Base64::encode("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"),
-         key.sign(newProgram), false},
+         key.sign(newProgram), Then::RefusesTellingWhy},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,16 +434,28 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
         server.setSignature(c.signature);
 
         const UpdateOutcome outcome = run();
-        if (c.replaces) {
+        switch (c.then) {
+        case Then::Replaces:
             EXPECT_EQ(outcome, UpdateOutcome::StartedUpdated) << detail.toStdString();
             EXPECT_EQ(testsupport::readFile(exe()), newProgram);
             EXPECT_EQ(testsupport::readFile(backup()), oldProgram);
             EXPECT_EQ(launches.size(), 1);
-        } else {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            break;
+        case Then::Refuses:
             EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected);
             expectInstalledKeptAndStarted(oldProgram);
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            break;
+        case Then::RefusesTellingWhy:
+            EXPECT_EQ(outcome, UpdateOutcome::KeyUnusable);
+            EXPECT_TRUE(closesWindow(outcome));
+            expectInstalledKeptAndStarted(oldProgram);
+            ASSERT_EQ(dialogs.errors().size(), 1);
+            EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("UPDATEKEY"))) << dialogs.errors()[0].toStdString();
+            EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("설치된 프로그램을 실행합니다")));
+            break;
         }
-        EXPECT_TRUE(dialogs.shown.isEmpty());
     }
 }
 

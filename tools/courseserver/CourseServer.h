@@ -55,6 +55,8 @@ public:
     // For the end-to-end tests: how /clientif misbehaves.
     enum class Fault { None, Http500, Refuse, Stall };
     void setFault(Fault f) { m_fault = f; }
+    // For the end-to-end tests: every request is answered this much later (a slow server).
+    void setReplyDelay(int ms) { m_replyDelayMs = ms; }
 
     static QString answerPath(const QString &number) { return QStringLiteral("/answers/%1.xml").arg(number); }
     static QString correctionPath(const QString &number) { return QStringLiteral("/corrections/%1.xml").arg(number); }
@@ -70,4 +72,5 @@ private:
     std::thread m_thread;
     int m_port = 0;
     std::atomic<Fault> m_fault{Fault::None};
+    std::atomic<int> m_replyDelayMs{0};
 };

@@ -1,5 +1,5 @@
 // courseserver: the stand-in course server of the demo and the end-to-end tests.
-//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE] [--log]
+//   courseserver [--host 127.0.0.1] [--port 0] [--db FILE] [--seed] [--port-file FILE] [--log] [--reply-delay MS]
 #include "CourseServer.h"
 #include "DemoData.h"
 #include "platform/Fonts.h"
@@ -33,6 +33,7 @@ int main(int argc, char **argv)
     parser.addOption({"seed", "Add the demo pupils, answers and correction to a database that has none yet."});
     parser.addOption({"port-file", "Write the port to this file once listening.", "file"});
     parser.addOption({"log", "Print a line for each request answered (method, path, status)."});
+    parser.addOption({"reply-delay", "Answer every request this many milliseconds late (a slow server).", "ms", "0"});
     parser.process(app);
 
     bool portOk = false;
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
         if (parser.isSet("seed") && !store.role(DemoData::kTeacher))
             DemoData::seed(store);
         CourseServer server(store);
+        server.setReplyDelay(parser.value("reply-delay").toInt());
         g_server = &server;
         if (parser.isSet("log"))
             server.logRequests(stdout);

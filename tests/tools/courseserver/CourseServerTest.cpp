@@ -4,6 +4,7 @@
 #include "ServerClient.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 
@@ -306,5 +307,38 @@ TEST_F(QuickDeadlineServer, SlowClientsNeitherHoldTheServerNorKeepTheirConnectio
     EXPECT_TRUE(cutOff) << "still connected after 10 s";
     stop = true;
     drip.join();
+    EXPECT_TRUE(serves());
+}
+
+// Two hundred clients that began a request and send nothing more, or a byte now and then, hold
+// their connections: a pupil's save is still answered at once.
+TEST_F(CourseServerTest, ASaveIsAnsweredAtOnceWhileManySlowClientsHoldConnections)
+{
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+        slow.back()->send(i % 2 ? "POST /clientif HTTP/1.1\r\nHost: 127.0.0.1\r\n" : "GET /health HTTP/1.1\r\nHo");
+    }
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // Every other one sends a byte of its head every 200 ms, for at most 10 s.
+        for (int round = 0; round < 50 && !stop; ++round) {
+            for (size_t i = 1; i < slow.size(); i += 2)
+                slow[i]->send("X", 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto c = client();
+    QElapsedTimer clock;
+    clock.start();
+    const Reply reply = post(c, saveForm("P1", "ppw", "LK-P1", answerPacket("P1", QStringLiteral("붐비는 서버"))));
+    const qint64 ms = clock.elapsed();
+    stop = true;
+    drip.join();
+    EXPECT_EQ(reply.status(), QStringLiteral("200")) << "HTTP " << reply.httpStatus << " " << reply.error;
+    EXPECT_LT(ms, 1000) << "the save waited behind the slow clients";
     EXPECT_TRUE(serves());
 }
