@@ -102,7 +102,7 @@ QByteArray HttpTransfer::get(const QString &url)
     return body;
 }
 
-void HttpTransfer::getTo(const QString &url, QIODevice &sink)
+void HttpTransfer::getTo(const QString &url, const Sink &sink)
 {
     if (m_prefetched) {
         m_prefetched->abort();
@@ -110,8 +110,7 @@ void HttpTransfer::getTo(const QString &url, QIODevice &sink)
         m_prefetched = nullptr;
         m_prefetchedUrl.clear();
     }
-    run(m_manager->get(getRequest(url)),
-        [&sink](const char *data, qint64 size) { return sink.write(data, size) == size; });
+    run(m_manager->get(getRequest(url)), sink);
 }
 
 void HttpTransfer::prefetch(const QString &url)

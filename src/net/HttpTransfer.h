@@ -49,9 +49,10 @@ public:
 
     // Follows redirects within the address's own origin (scheme, host and port) only.
     QByteArray get(const QString &url);
-    // The same, writing the body to sink as it arrives (the sink's write errors end the
-    // transfer).
-    void getTo(const QString &url, QIODevice &sink);
+    // The same, handing the body to sink piece by piece as it arrives; a sink that returns
+    // false (it could not keep the piece) ends the transfer.
+    using Sink = std::function<bool(const char *data, qint64 size)>;
+    void getTo(const QString &url, const Sink &sink);
     // Sends the GET of url at once; the get() of the same url that follows takes its reply
     // and waits only for what has not come yet (its progress, clocks and limits run from
     // there, as for any get). A get() of another url drops it.
@@ -102,7 +103,6 @@ signals:
 
 private:
     enum class Ending { None, Stalled, Overdue, Cancelled, TooLarge, SinkFailed };
-    using Sink = std::function<bool(const char *data, qint64 size)>;
     void run(QNetworkReply *reply, const Sink &sink);
     void end(Ending why);
     [[noreturn]] void raise(Ending ending, bool formSent) const;

@@ -212,3 +212,12 @@ void writeWholeFile(const QString &path, QByteArrayView bytes, WholeFileWriter::
     writer.write(bytes);
     writer.commit();
 }
+
+bool renameOver(const QString &from, const QString &to, QString &error)
+{
+    std::error_code code;
+    std::filesystem::rename(fsPath(from), fsPath(to), code);
+    if (code)
+        error = QString::fromLocal8Bit(code.message());
+    return !code;
+}

@@ -82,3 +82,7 @@ private:
 
 // Writes bytes to path whole (see above). Raises MaruError; the old file then stays.
 void writeWholeFile(const QString &path, QByteArrayView bytes, WholeFileWriter::Options options = {});
+
+// Moves the file `from` over `to` in one step (a reader sees the old file or the new one).
+// False with the system's reason in `error` when it could not; `to` is then as it was.
+bool renameOver(const QString &from, const QString &to, QString &error);

@@ -17,34 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#if defined(Q_OS_UNIX)
-#  include <unistd.h>
-#elif defined(Q_OS_WIN)
-#  include <io.h>
-#endif
 
 namespace {
 
 constexpr const char *kSection = "CONFIG";
-
-std::filesystem::path fsPath(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 MaruError cannotCreate(const QString &path, const QString &reason)
 {
@@ -202,7 +182,14 @@ void UpdateCheck::download(const UpdateSettings &settings, NewProgramFile &file)
 {
     // Written to the new file as it arrives, never held whole in memory.
     m_http.setMaxBodySize(UpdateLimits::kProgramBytes);
-    m_http.getTo(settings.exeUrl, file.file());
+    try {
+        m_http.getTo(settings.exeUrl, [&file](const char *data, qint64 size) { return file.write(data, size); });
+    } catch (const MaruError &) {
+        // A full disk says so, not only that the download stopped.
+        if (!file.writeError().isEmpty())
+            throw cannotCreate(settings.exePath, file.writeError());
+        throw;
+    }
     const QByteArray program = file.finish();
     // The length the server announced for the bytes as they were sent. A body without one ends
     // where the connection ends, also when it breaks off; a compressed body's length is not
@@ -272,78 +259,81 @@ void UpdateCheck::checkWhole(const UpdateSettings &settings, const QByteArray &p
 
 bool moveFileOver(const QString &from, const QString &to, QString &error)
 {
-    std::error_code code;
-    std::filesystem::rename(fsPath(from), fsPath(to), code);
-    if (code)
-        error = QString::fromLocal8Bit(code.message());
-    return !code;
+    return renameOver(from, to, error);
 }
 
-NewProgramFile::NewProgramFile(const UpdateSettings &settings)
+namespace {
+
+QFile::Permissions programPermissions(const QString &exePath)
 {
-    // A plain QFile, so that close() really closes it.
-    for (int attempt = 0; attempt < 16 && !m_file.isOpen(); ++attempt) {
-        const QString name = QStringLiteral("maruclass.%1.new").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        m_file.setFileName(QDir(settings.dir).filePath(name));
-        m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    QFile::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (QFileInfo(exePath).isFile())
+        permissions = QFile::permissions(exePath) | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    return permissions;
+}
+
+} // namespace
+
+NewProgramFile::NewProgramFile(const UpdateSettings &settings)
+    : m_writer(settings.exePath, {.permissions = programPermissions(settings.exePath)})
+{
+    try {
+        m_writer.open();
+    } catch (const MaruError &e) {
+        throw cannotCreate(settings.exePath, e.message());
     }
-    if (!m_file.isOpen())
-        throw cannotCreate(settings.exePath, m_file.errorString());
 }
 
 NewProgramFile::~NewProgramFile()
 {
-    if (m_map)
-        m_file.unmap(m_map);
-    if (!m_moved) {
-        m_file.close();
-        m_file.remove();
+    close();
+}
+
+bool NewProgramFile::write(const char *data, qint64 size)
+{
+    try {
+        m_writer.write(QByteArrayView(data, size));
+        return true;
+    } catch (const MaruError &e) {
+        m_writeError = e.message();
+        return false;
     }
 }
 
 QByteArray NewProgramFile::finish()
 {
-    if (!m_file.flush())
-        throw cannotCreate(m_file.fileName(), m_file.errorString());
-#if defined(Q_OS_UNIX)
-    if (::fsync(m_file.handle()) != 0)
-        throw cannotCreate(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
-#elif defined(Q_OS_WIN)
-    // Qt may keep a native handle only (no C runtime descriptor to commit): then it is left
-    // to the system to write the file out.
-    if (const int fd = m_file.handle(); fd >= 0 && ::_commit(fd) != 0)
-        throw cannotCreate(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    const qint64 size = m_file.size();
+    try {
+        m_writer.finish();
+    } catch (const MaruError &e) {
+        throw cannotCreate(m_writer.path(), e.message());
+    }
+    m_read.setFileName(m_writer.temporaryPath());
+    if (!m_read.open(QIODevice::ReadOnly))
+        throw cannotCreate(m_read.fileName(), m_read.errorString());
+    const qint64 size = m_read.size();
     if (size == 0)
         return QByteArray();
-    m_map = m_file.map(0, size);
+    m_map = m_read.map(0, size);
     if (!m_map)
-        throw cannotCreate(m_file.fileName(), m_file.errorString());
+        throw cannotCreate(m_read.fileName(), m_read.errorString());
     return QByteArray::fromRawData(reinterpret_cast<const char *>(m_map), qsizetype(size));
 }
 
-void NewProgramFile::close(const QString &exePath)
+void NewProgramFile::close()
 {
     if (m_map) {
-        m_file.unmap(m_map);
+        m_read.unmap(m_map);
         m_map = nullptr;
     }
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    if (QFileInfo(exePath).isFile())
-        permissions = QFile::permissions(exePath) | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    m_file.setPermissions(permissions);
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        throw cannotCreate(exePath, m_file.errorString());
+    m_read.close();
 }
 
 void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move)
 {
     NewProgramFile file(settings);
-    if (file.file().write(program) != program.size())
-        throw cannotCreate(settings.exePath, file.file().errorString());
+    if (!file.write(program.constData(), program.size()))
+        throw cannotCreate(settings.exePath, file.writeError());
     file.finish();
     replaceProgram(settings, file, move);
 }
@@ -353,7 +343,7 @@ void replaceProgram(const UpdateSettings &settings, NewProgramFile &program, con
     const QString exePath = settings.exePath;
     const QString backup = settings.backupPath();
     const bool hadOld = QFileInfo(exePath).isFile();
-    program.close(exePath);
+    program.close();
 
     if (hadOld) {
         QFile::remove(backup);
@@ -363,7 +353,7 @@ void replaceProgram(const UpdateSettings &settings, NewProgramFile &program, con
 
     // One step from the old program to the new one; a failure leaves the old file in place.
     QString error;
-    if (!move(program.file().fileName(), exePath, error)) {
+    if (!move(program.path(), exePath, error)) {
         if (hadOld && !QFileInfo::exists(exePath))
             QFile::copy(backup, exePath);
         throw cannotCreate(exePath, error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WholeFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
@@ -100,8 +102,9 @@ inline constexpr qint64 kProgramBytes = 100 * 1024 * 1024;
 } // namespace UpdateLimits
 
 // A new program file beside the installed one (same disk, so that it can be moved over it in
-// one step), written as the download arrives. It is removed again unless it was moved into
-// place. Raises MaruError when it cannot be made.
+// one step), written as the download arrives through the one writer of whole files
+// (platform/WholeFile.h). It is removed again unless it was moved into place. Raises MaruError
+// when it cannot be made.
 class NewProgramFile {
 public:
     explicit NewProgramFile(const UpdateSettings &settings);
@@ -109,19 +112,22 @@ public:
     NewProgramFile(const NewProgramFile &) = delete;
     NewProgramFile &operator=(const NewProgramFile &) = delete;
 
-    QFile &file() { return m_file; }
-    // Flushes what was written to disk (its errors raised) and maps it for reading: the
+    // Appends a piece of the program; false when it could not be kept (writeError() says why).
+    bool write(const char *data, qint64 size);
+    QString writeError() const { return m_writeError; }
+    // Checks and syncs what was written (its errors raised) and maps it for reading: the
     // bytes stay in the file, not in the program's memory.
     QByteArray finish();
-    // Gives it the program's permissions and closes it (Windows refuses to move a file that is
-    // still open).
-    void close(const QString &exePath);
-    void moved() { m_moved = true; }
+    // Lets go of the file (Windows refuses to move a file that is still open).
+    void close();
+    QString path() const { return m_writer.temporaryPath(); }
+    void moved() { m_writer.release(); }
 
 private:
-    QFile m_file;
+    WholeFileWriter m_writer;
+    QFile m_read;
     uchar *m_map = nullptr;
-    bool m_moved = false;
+    QString m_writeError;
 };
 
 // Closes the new file, copies the old program to "maruclass.bak" (replacing an older backup),
