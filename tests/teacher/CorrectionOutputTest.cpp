@@ -581,7 +581,10 @@ TEST_F(TeacherOutput, TheReplyDecidesWhatTheTeacherSees)
         QString error;   // in the error box otherwise
     } cases[] = {
         {"message up to 0x03", 200, QStringLiteral("200 저장했습니다.\x03값"), QStringLiteral("저장했습니다."), {}},
-        {"no 0x03: an empty notice", 200, QStringLiteral("200 저장했습니다."), QString(), {}},
+        // A reply that carries no message still tells the teacher the correction was taken.
+        {"no 0x03", 200, QStringLiteral("200 저장했습니다."), QStringLiteral("첨삭을 저장했습니다."), {}},
+        {"an empty message before 0x03", 200, QStringLiteral("200 \x03값"), QStringLiteral("첨삭을 저장했습니다."), {}},
+        {"only the status", 200, QStringLiteral("200"), QStringLiteral("첨삭을 저장했습니다."), {}},
         {"a refusal", 200, QStringLiteral("403 담당 학생이 아닙니다."), {}, QStringLiteral("담당 학생이 아닙니다.")},
         {"a reply too short to hold a status", 200, QStringLiteral("20"), {}, QStringLiteral("첨삭을 저장하지 못했습니다.")},
         {"an HTTP error", 500, QStringLiteral("200 "), {}, QStringLiteral("500")},
@@ -607,4 +610,11 @@ TEST_F(TeacherOutput, TheReplyDecidesWhatTheTeacherSees)
         }
         EXPECT_EQ(frame.cdTeacher.recordCount(), 0);
     }
+
+    // A final submission without a message says that it was submitted.
+    body = Cp949::encode(QStringLiteral("200")).toStdString();
+    status = 200;
+    dialogs.shown.clear();
+    frame.btnClick(TfmeTeacher::TagSubmit);
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("첨삭을 제출했습니다.")});
 }
