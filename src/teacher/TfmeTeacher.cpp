@@ -383,6 +383,8 @@ void TfmeTeacher::BuildPages()
         return renderer.memTempLines(text);
     });
 
+    // With the scoring sheet in use the total shown and sent is always the sheet's.
+    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
     if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
         if (summary->overallComment)
             Memo1->setPlainText(shownComment(*summary->overallComment));
@@ -859,6 +861,7 @@ void TfmeTeacher::showScores()
 
 void TfmeTeacher::setReportPoint(const QString &point)
 {
+    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
     m_scores.setTotal(point);
     showScores();
 }

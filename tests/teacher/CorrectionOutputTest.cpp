@@ -360,6 +360,7 @@ TEST_F(TeacherOutput, ALongBlankPageLinePrintsWhole)
 
 TEST_F(TeacherOutput, TheCorrectionPrintHasEveryPageItsCommentAndTheScores)
 {
+    frame.FScoreSheet = QStringLiteral("Y");
     open(DemoData::gridAnswer(DemoData::kGridPupil), DemoData::gridCorrection());
     ASSERT_EQ(frame.ComboBox1->currentText(), QString::fromLatin1(DemoData::kGridCorrectionPoint));
     frame.btnClick(TfmeTeacher::TagPrintCorrection);
@@ -423,6 +424,7 @@ TEST_F(TeacherOutput, TheCorrectionPrintHasEveryPageItsCommentAndTheScores)
     // Without the deduction the row shows "0"; the point box's text goes as it stands.
     frame.CheckBox1->setChecked(false);
     frame.CheckBox1Click();
+    frame.FScoreSheet = QStringLiteral("N"); // a total the teacher types
     frame.setReportPoint(QStringLiteral(" 07"));
     frame.FillCorrectionPrint();
     EXPECT_EQ(printed(report, "ReportSummary1", "Score8"), QStringLiteral("0"));

@@ -535,3 +535,80 @@ TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The scoring sheet as the teacher reaches it: the 평가 tab clicked, a score cell clicked,
+// digits typed into whatever has the focus, the deduction box clicked.
+class ScoringSheet : public TeacherFrame {
+protected:
+    void openScored(const QByteArray &correction = {})
+    {
+        frame.FScoreSheet = QStringLiteral("Y");
+        frame.setReportPoint(QStringLiteral("0"));
+        open(DemoData::gridAnswer(DemoData::kGridPupil), correction);
+        frame.Image6->show();
+        QTest::mouseClick(frame.Image6, Qt::LeftButton);
+        ASSERT_TRUE(frame.pGrid->isVisible());
+    }
+
+    void typeScore(int row, const QString &digits)
+    {
+        frame.pGrid->setTopRow(row);
+        const QRect cell = frame.pGrid->cellRect(2, row);
+        ASSERT_GT(cell.top(), 0) << "row " << row << " in view";
+        QWidget *viewport = frame.pGrid->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center() - viewport->pos());
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, digits);
+    }
+
+    void clickDeduction()
+    {
+        frame.pGrid->setTopRow(8);
+        frame.pGridTopLeftChanged();
+        ASSERT_TRUE(frame.CheckBox1->isVisible());
+        QTest::mouseClick(frame.CheckBox1, Qt::LeftButton);
+    }
+
+    QString total() const { return frame.ComboBox1->currentText(); }
+};
+
+TEST_F(ScoringSheet, ARefusedDeductionLeavesTheTotalAtTheSum)
+{
+    openScored();
+    typeScore(2, "5");
+    typeScore(3, "5");
+    typeScore(5, "5");
+    ASSERT_EQ(total(), QStringLiteral("15"));
+    clickDeduction();
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("총점이 0점 미만입니다.")});
+    EXPECT_FALSE(frame.CheckBox1->isChecked());
+    EXPECT_EQ(total(), QStringLiteral("15")) << "shown and sent";
+
+    // A deduction the sum allows goes through; unticking gives the points back.
+    typeScore(2, "30");
+    ASSERT_EQ(total(), QStringLiteral("40"));
+    clickDeduction();
+    EXPECT_TRUE(frame.CheckBox1->isChecked());
+    EXPECT_EQ(total(), QStringLiteral("20"));
+    clickDeduction();
+    EXPECT_EQ(total(), QStringLiteral("40"));
+}
+
+TEST_F(ScoringSheet, AReopenedCorrectionShowsItsSheetsTotal)
+{
+    // Saved with 50 + 20 and 10 + 10 + 10, the deduction unticked; the launch says 0.
+    RecordSet saved = CorrectionRecords::newSet();
+    CorrectionRecords::buildUploadSet(CorrectionRecords::newSet(), saved, QStringLiteral("잘했어요"),
+                                      ScoreValues{{"70", "50", "20", "30", "10", "10", "10"}, false});
+    openScored(DataPacket::write(saved));
+    EXPECT_EQ(total(), QStringLiteral("100"));
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("70"));
+    EXPECT_EQ(frame.scores().cell(2, 4), QStringLiteral("30"));
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+}
+
+} // namespace
