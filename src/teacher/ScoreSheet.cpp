@@ -160,9 +160,26 @@ QStringList ScoreSheet::setDeduction(bool ticked)
     return notices;
 }
 
-bool ScoreSheet::totalAcceptsKey(QChar key)
+bool ScoreSheet::totalAcceptsKey(int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    return key >= u'0' && key <= u'9';
+    if (key == Qt::Key_Backspace)
+        return false;
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return true;
+    if (text.isEmpty())
+        return true;
+    // A control character (Enter, Tab, Esc, Delete) types nothing into the box.
+    if (text.size() == 1 && (text.at(0) < u' ' || text.at(0) == u'\x7f'))
+        return true;
+    return totalAcceptsText(text);
+}
+
+bool ScoreSheet::totalAcceptsText(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 QStringList ScoreSheet::totalEdited(const QString &text)

@@ -82,8 +82,13 @@ public:
     // Setting the state the box already has does nothing.
     QStringList setDeduction(bool ticked);
 
-    // Typing into the point box: only the digits 0 to 9 reach it (Backspace is discarded too).
-    static bool totalAcceptsKey(QChar key);
+    // A key pressed in the point box reaches it when it types the digits 0 to 9 or types
+    // nothing (arrows, Delete, Enter, a shortcut with Ctrl such as paste); every other
+    // character is discarded, Backspace included.
+    static bool totalAcceptsKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    // What the point box may hold after any change by the user (typed, pasted, dropped or
+    // committed by an input method): the digits 0 to 9 only, or nothing.
+    static bool totalAcceptsText(const QString &text);
     // The point box's text was changed by the user: outside 0 … 100 gives a notice and "100".
     QStringList totalEdited(const QString &text);
 

@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QValidator>
 
 namespace {
 
@@ -97,6 +98,16 @@ QString shownComment(const QString &stored)
         return stored.chopped(1);
     return stored;
 }
+
+// The point box's line edit takes a change only when it leaves digits alone.
+class DigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return ScoreSheet::totalAcceptsText(input) ? Acceptable : Invalid;
+    }
+};
 
 qint32 tickCount()
 {
@@ -230,7 +241,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     QFont pointFont = gulimCheFont(123, true);
     ComboBox1->setFont(pointFont);
     ComboBox1->lineEdit()->setFont(pointFont);
+    ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
+    // What comes in without a key of its own (a paste, a drop, an input method's text) is held
+    // to digits by the line edit itself.
+    ComboBox1->lineEdit()->setValidator(new DigitsOnly(ComboBox1->lineEdit()));
+    // Three digits do not fit the box at the full size: the text is set smaller to fit.
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { fitPointBox(); });
     ComboBox1->setEnabled(false);
 
     // Save and print.
@@ -360,6 +377,7 @@ void TfmeTeacher::layoutControls()
     pointHeader->move(contentWidth, 0);
     ComboBox1->setGeometry(contentWidth, pointHeader->height(), kPointWidth,
                            kBottomPanelHeight - pointHeader->height());
+    fitPointBox();
     pGridTopLeftChanged();
 
     btnSave->move(w / 2 - 110, 6);
@@ -787,12 +805,11 @@ bool TfmeTeacher::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == ComboBox1->lineEdit() && type == QEvent::KeyPress) {
+    // Keys typed into the point box reach the combo box, which has the focus and hands them to
+    // its line edit directly, past any filter of the line edit: they are looked at here.
+    if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && type == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
-        const QString typed = ke->text();
-        if (!typed.isEmpty() && !ScoreSheet::totalAcceptsKey(typed.at(0)))
-            return true; // only digits reach the point box, Backspace not even
-        return false;
+        return !ScoreSheet::totalAcceptsKey(ke->key(), ke->modifiers(), ke->text());
     }
     if (watched == ScrollBox1->viewport() && type == QEvent::Wheel) {
         // One line per turn of the wheel, up for a forward turn.
@@ -864,6 +881,16 @@ void TfmeTeacher::setReportPoint(const QString &point)
     m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
     m_scores.setTotal(point);
     showScores();
+}
+
+void TfmeTeacher::fitPointBox()
+{
+    // The line edit keeps 2 pixels blank on either side of its text and 1 for the caret.
+    QLineEdit *box = ComboBox1->lineEdit();
+    const int width = box->contentsRect().width() - 2 * 2 - 1;
+    const QFont font = fittedFont(ComboBox1->font(), box->text(), width);
+    if (font != box->font())
+        box->setFont(font);
 }
 
 void TfmeTeacher::CheckBox1Click()

@@ -203,6 +203,8 @@ private:
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
+    // Sets the point box's text as large as fits the box, up to its font's 123 pixels.
+    void fitPointBox();
     void setModified() { if (!FReadOnly) { FModified = true; scheduleDraft(); } }
     // A comment or a score changed (not a mark: those are in the history).
     void contentChanged();

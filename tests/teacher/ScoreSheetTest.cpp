@@ -187,9 +187,36 @@ TEST(ScoreSheet, OnlyTheScoreCellsOfColumnTwoTakeTyping)
 TEST(ScoreSheet, PointBoxTakesDigitsOnly)
 {
     for (char16_t c = u'0'; c <= u'9'; ++c)
-        EXPECT_TRUE(ScoreSheet::totalAcceptsKey(QChar(c)));
-    for (char16_t c : {u'a', u'-', u'+', u' ', u'\b', u'.', u'\uFF19' /* full-width 9 */})
-        EXPECT_FALSE(ScoreSheet::totalAcceptsKey(QChar(c))) << int(c);
+        EXPECT_TRUE(ScoreSheet::totalAcceptsKey(Qt::Key_0 + (c - u'0'), {}, QString(QChar(c))));
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t *text;
+        bool reaches;
+    } keys[] = {
+        {Qt::Key_A, {}, u"a", false},
+        {Qt::Key_Minus, {}, u"-", false},
+        {Qt::Key_Plus, Qt::ShiftModifier, u"+", false},
+        {Qt::Key_Space, {}, u" ", false},
+        {Qt::Key_Period, {}, u".", false},
+        {Qt::Key_9, {}, u"\uFF19", false}, // a full-width 9
+        {Qt::Key_unknown, {}, u"가", false},
+        {Qt::Key_Backspace, {}, u"\b", false},
+        {Qt::Key_Backspace, Qt::ControlModifier, u"", false},
+        {Qt::Key_Left, {}, u"", true},
+        {Qt::Key_Delete, {}, u"\x7f", true},
+        {Qt::Key_Return, {}, u"\r", true},
+        {Qt::Key_V, Qt::ControlModifier, u"\x16", true}, // paste: what it brings is checked as text
+        {Qt::Key_A, Qt::ControlModifier, u"\x01", true},
+    };
+    for (const Key &k : keys)
+        EXPECT_EQ(ScoreSheet::totalAcceptsKey(k.key, k.modifiers, QString::fromUtf16(k.text)), k.reaches)
+            << k.key << " " << int(k.modifiers);
+
+    for (const char *text : {"", "0", "85", "100", "150", "0007"})
+        EXPECT_TRUE(ScoreSheet::totalAcceptsText(QString::fromUtf8(text))) << text;
+    for (const char *text : {"ab150", "8.5", " 85", "-5", "８５", "85점"})
+        EXPECT_FALSE(ScoreSheet::totalAcceptsText(QString::fromUtf8(text))) << text;
 }
 
 TEST(ScoreSheet, WholeNumberOfAText)

@@ -17,6 +17,7 @@
 #include "teacher/TfmeTeacher.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -380,18 +381,47 @@ TEST_F(TeacherFrame, TheScoringSheetTakesKeysOnlyWhereScoresGo)
 TEST_F(TeacherFrame, ThePointBoxTakesDigitsUpToOneHundred)
 {
     open();
+    frame.FScoreSheet = QStringLiteral("N");
+    frame.setReportPoint(QString());
     frame.ComboBox1->setEnabled(true);
-    QLineEdit *box = frame.ComboBox1->lineEdit();
-    box->setFocus();
-    box->clear();
-    QTest::keyClicks(box, "1a5-");
-    EXPECT_EQ(box->text(), QStringLiteral("15")) << "only digits reach the box";
+    // The teacher clicks the box and types: the keys go to whatever has the focus.
+    QTest::mouseClick(frame.ComboBox1->lineEdit(), Qt::LeftButton);
+    QWidget *box = QApplication::focusWidget();
+    ASSERT_TRUE(box == frame.ComboBox1 || box == frame.ComboBox1->lineEdit());
+    QTest::keyClicks(box, "ab1-5 ");
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("15")) << "only digits reach the box";
     EXPECT_TRUE(dialogs.notices().isEmpty());
     QTest::keyClicks(box, "0");
     EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 100 점까지만 입력하실 수 있습니다."));
     EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100")) << "Backspace is refused too";
+
+    // Korean typed through an input method is refused as well.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("점"));
+    QApplication::sendEvent(box, &commit);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
+
+    // Pasting: only digits go in, and the limit holds.
+    struct Paste {
+        const char *clipboard;
+        const char *total;
+        bool notice;
+    } pastes[] = {
+        {"ab150", "100", false}, // refused whole: the box keeps what it had
+        {"85", "85", false},
+        {"150", "100", true},
+        {"8５", "100", false},   // a full-width digit is not a digit here
+    };
+    for (const Paste &p : pastes) {
+        dialogs.shown.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(p.clipboard));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(frame.ComboBox1->currentText(), QString::fromLatin1(p.total)) << p.clipboard;
+        EXPECT_EQ(dialogs.notices().size(), p.notice ? 1 : 0) << p.clipboard;
+    }
     EXPECT_EQ(frame.ComboBox1->font().pixelSize(), 123);
 }
 
@@ -609,6 +639,47 @@ TEST_F(ScoringSheet, AReopenedCorrectionShowsItsSheetsTotal)
     EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("70"));
     EXPECT_EQ(frame.scores().cell(2, 4), QStringLiteral("30"));
     EXPECT_TRUE(dialogs.notices().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Columns of a picture that hold ink (darker than the box's white, or the grey of a disabled
+// box, and as dark as its grey text), as runs: each digit of a big number is one run.
+int inkRuns(const QImage &picture)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = 0; x < picture.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < picture.height() && !ink; ++y)
+            ink = qGray(picture.pixel(x, y)) < 215;
+        if (ink && !inRun)
+            ++runs;
+        inRun = ink;
+    }
+    return runs;
+}
+
+TEST_F(TeacherFrame, ThePointBoxShowsEveryDigitOfItsTotal)
+{
+    open();
+    QLineEdit *box = frame.ComboBox1->lineEdit();
+    for (bool enabled : {true, false}) { // correction with a typed total; review
+        frame.ComboBox1->setEnabled(enabled);
+        for (const char *total : {"7", "85", "100", "59"}) {
+            frame.FScoreSheet = QStringLiteral("N");
+            frame.setReportPoint(QString::fromLatin1(total));
+            QApplication::processEvents();
+            const QFontMetrics metrics(box->font());
+            EXPECT_LE(metrics.horizontalAdvance(box->text()), box->contentsRect().width() - 4) << total;
+            EXPECT_EQ(inkRuns(box->grab().toImage()), int(strlen(total))) << total << " as the teacher sees it";
+        }
+        // Shrunk only as far as the text needs: a two-digit total keeps the full size or close.
+        frame.setReportPoint(QStringLiteral("85"));
+        EXPECT_GE(box->font().pixelSize(), 90);
+    }
 }
 
 } // namespace
