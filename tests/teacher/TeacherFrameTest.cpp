@@ -683,3 +683,64 @@ TEST_F(TeacherFrame, ThePointBoxShowsEveryDigitOfItsTotal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, RunningNumbersNeverRepeatOnAPage)
+{
+    // After the marks of page 1 come back on the board, by a page change, an undo or a reopen,
+    // the next number mark follows the highest number the page shows, in the mark and in the
+    // page comment.
+    enum class Back { PageChange, Undo, Reopen };
+    for (Back back : {Back::PageChange, Back::Undo, Back::Reopen}) {
+        SCOPED_TRACE(int(back));
+        TfmeTeacher f;
+        f.resize(1000, 689);
+        f.show();
+        testsupport::openInFrame(f, DemoData::gridAnswer(DemoData::kGridPupil));
+        TfmeTeacher *shown = &f;
+        auto drawNumber = [&](TfmeTeacher &w, QPoint at) {
+            for (QToolButton *b : w.toolButtons)
+                if (b->property("Tag").toInt() == toOrdinal(TDrawTool::dtNumber))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_EQ(w.Board->DrawTool(), TDrawTool::dtNumber);
+            QTest::mousePress(w.Board, Qt::LeftButton, {}, at);
+            QTest::mouseMove(w.Board, at + QPoint(30, 20));
+            QTest::mouseRelease(w.Board, Qt::LeftButton, {}, at + QPoint(30, 20));
+        };
+        drawNumber(f, {100, 100});
+        drawNumber(f, {200, 100});
+        std::unique_ptr<TfmeTeacher> reopened;
+        switch (back) {
+        case Back::PageChange:
+            f.cmbList->setCurrentIndex(1);
+            f.cmbListChange();
+            f.cmbList->setCurrentIndex(0);
+            f.cmbListChange();
+            break;
+        case Back::Undo:
+            f.Board->setFocus();
+            QTest::keyClick(f.Board, Qt::Key_Z, Qt::ControlModifier); // takes "(2)" away
+            QTest::keyClick(f.Board, Qt::Key_Y, Qt::ControlModifier); // and puts it back
+            break;
+        case Back::Reopen: {
+            f.StorePage();
+            RecordSet upload = CorrectionRecords::newSet();
+            CorrectionRecords::buildUploadSet(f.cdTemp, upload, QString(), f.scores().values());
+            reopened = std::make_unique<TfmeTeacher>();
+            reopened->resize(1000, 689);
+            reopened->show();
+            testsupport::openInFrame(*reopened, DemoData::gridAnswer(DemoData::kGridPupil), DataPacket::write(upload));
+            shown = reopened.get();
+            break;
+        }
+        }
+        ASSERT_EQ(shown->Board->Items().Count(), 2);
+        drawNumber(*shown, {300, 100});
+        ASSERT_EQ(shown->Board->Items().Count(), 3);
+        EXPECT_EQ(shown->Board->Items().Item(2)->Text(), QStringLiteral("(3)"));
+        EXPECT_EQ(shown->Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
+    }
+}
+
+} // namespace
