@@ -7,6 +7,7 @@
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
 #include "platform/ClickableImage.h"
+#include "platform/Cp949.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
 #include "platform/Jpeg.h"
@@ -14,6 +15,9 @@
 #include "teacher/CorrectionRecords.h"
 #include "teacher/Palette.h"
 #include "teacher/TScoreGrid.h"
+#include "teacher/TfrmText.h"
+
+#include <QPushButton>
 #include "teacher/TfmeTeacher.h"
 
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -741,6 +746,62 @@ TEST_F(TeacherFrame, RunningNumbersNeverRepeatOnAPage)
         EXPECT_EQ(shown->Board->Items().Item(2)->Text(), QStringLiteral("(3)"));
         EXPECT_EQ(shown->Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The real text dialog, modal as the teacher sees it, answered by typing into it.
+class RealTextDialog : public RecordingDialogs {
+public:
+    std::optional<MarkText> editMarkText(const QString &text, const QString &point) override
+    {
+        return TfrmText::Execute(text, point);
+    }
+};
+
+TEST_F(TeacherFrame, AMarkKeepsExactlyTheTextItsDialogTook)
+{
+    open();
+    RealTextDialog real;
+    TBoardItem *mark = draw(TDrawTool::dtText, {100, 100}, {120, 120});
+    ASSERT_NE(mark, nullptr);
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    ASSERT_EQ(frame.Board->Selected(), 0);
+
+    // 300 characters typed: the dialog takes what the record keeps and says nothing is left.
+    QString left;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TfrmText *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QWidget *memo = QApplication::focusWidget();
+        if (memo != dialog->memText) {
+            ADD_FAILURE() << "the memo has not the focus: " << (memo ? memo->objectName().toStdString() : "none");
+            dialog->reject();
+            return;
+        }
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < 300; ++i)
+            QTest::keyClick(QApplication::focusWidget(), char('a' + i % 26));
+        left = dialog->lblLeft->text();
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    poll.start(10);
+    QTest::mouseDClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    EXPECT_TRUE(left.contains(QStringLiteral(": 0"))) << left.toStdString();
+    const QString shown = frame.Board->Items().Item(0)->Text();
+    EXPECT_EQ(Cp949::byteLength(shown), 255);
+
+    // What the board shows is what the page keeps.
+    goToPage(2);
+    goToPage(1);
+    ASSERT_EQ(frame.Board->Items().Count(), 1);
+    EXPECT_EQ(frame.Board->Items().Item(0)->Text(), shown);
 }
 
 } // namespace
