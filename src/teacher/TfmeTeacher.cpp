@@ -769,14 +769,23 @@ void TfmeTeacher::markSaved()
     FModified = false;
 }
 
-int TfmeTeacher::memoLineCount(const QString &text)
+int TfmeTeacher::shownLineCount(const QString &text, const QFont &font, int width)
 {
-    return int(AnswerSheet::splitLines(text).size());
+    if (text.isEmpty())
+        return 0;
+    const bool openLine = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+    return int(WrapTextLines(text, font, width).size()) + (openLine ? 1 : 0);
+}
+
+int TfmeTeacher::Memo2Lines() const
+{
+    const int margin = qRound(Memo2->document()->documentMargin());
+    return shownLineCount(Memo2->toPlainText(), Memo2->font(), Memo2->viewport()->width() - 2 * margin);
 }
 
 bool TfmeTeacher::Memo2KeyPress(QObject *memo, const QString &, bool backspace)
 {
-    if (memo == Memo2 && !backspace && memoLineCount(Memo2->storedText()) > kPageCommentLines) {
+    if (memo == Memo2 && !backspace && Memo2Lines() > kPageCommentLines) {
         ShowNotice(QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
         return false;
     }

@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 
@@ -210,13 +211,49 @@ TEST_F(TeacherFrame, ThePageCommentTakesFiftyFiveLines)
     QTest::keyClick(frame.Memo2, Qt::Key_Backspace);
     EXPECT_EQ(frame.Memo2->toPlainText().split('\n').last(), QStringLiteral("5")) << "Backspace still works";
 
-    // With 55 lines the 56th line can be opened.
+    // With 55 lines the 56th line can be opened, not written.
     lines.removeLast();
     frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
     frame.Memo2->moveCursor(QTextCursor::End);
     QTest::keyClick(frame.Memo2, Qt::Key_Return);
-    EXPECT_EQ(TfmeTeacher::memoLineCount(frame.Memo2->toPlainText()), 55) << "a final line break opens no line";
     EXPECT_EQ(dialogs.notices().size(), 2);
+    QTest::keyClicks(frame.Memo2, QStringLiteral("x"));
+    EXPECT_EQ(dialogs.notices().size(), 3);
+    EXPECT_TRUE(frame.Memo2->toPlainText().endsWith(QStringLiteral("55\n")));
+}
+
+TEST_F(TeacherFrame, ThePageCommentCountsTheLinesItShows)
+{
+    open();
+    // Long lines wrap in the 220-pixel memo: 18 lines of 46 syllables are three times as many
+    // lines on screen.
+    const QString line = QStringLiteral("가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허고노도로모보소오조초코토포호구누두루").left(46);
+    ASSERT_EQ(line.size(), 46);
+    QStringList lines(18, line);
+    frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+    frame.Memo2->setFocus();
+    frame.Memo2->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+
+    // Counted as the memo lays its text out.
+    int laidOut = 0;
+    for (QTextBlock b = frame.Memo2->document()->begin(); b.isValid(); b = b.next())
+        laidOut += b.layout()->lineCount();
+    EXPECT_EQ(frame.Memo2Lines(), laidOut);
+    ASSERT_EQ(frame.Memo2Lines(), 54);
+
+    // Line 55 is written, and once a 56th is shown nothing more goes in.
+    QTest::keyClick(frame.Memo2, Qt::Key_Return);
+    QTest::keyClicks(frame.Memo2, QStringLiteral("abc"));
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+    for (int i = 0; i < 60; ++i)
+        QTest::keyClicks(frame.Memo2, QStringLiteral("x"));
+    EXPECT_FALSE(dialogs.notices().isEmpty());
+    EXPECT_EQ(frame.Memo2Lines(), 56);
+    const QString kept = frame.Memo2->toPlainText();
+    QTest::keyClicks(frame.Memo2, QStringLiteral("y"));
+    EXPECT_EQ(frame.Memo2->toPlainText(), kept);
+    EXPECT_EQ(dialogs.notices().last(), QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
 }
 
 TEST_F(TeacherFrame, MarksAndCommentsOfPagesOneAndThreeSurviveAwayAndBack)
