@@ -89,14 +89,19 @@ QIcon toolIcon(TDrawTool tool)
 }
 
 // A stored comment in its memo: the line break that ends its last line is not shown as an
-// empty line under it (storing adds it back, so the record stays the same).
+// empty line under it (storing adds it back, so the record stays the same). When the last line
+// is itself empty the break stays, or that line would be lost at the next store: each visit of
+// the page took one empty line off the end of its comment.
 QString shownComment(const QString &stored)
 {
-    if (stored.endsWith(QLatin1String("\r\n")))
-        return stored.chopped(2);
-    if (stored.endsWith(QLatin1Char('\n')) || stored.endsWith(QLatin1Char('\r')))
-        return stored.chopped(1);
-    return stored;
+    QString shown = stored;
+    if (shown.endsWith(QLatin1String("\r\n")))
+        shown.chop(2);
+    else if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        shown.chop(1);
+    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        return stored;
+    return shown;
 }
 
 // The point box's line edit takes a change only when it leaves digits alone.
@@ -939,3 +944,4 @@ void TfmeTeacher::Image6Click()
     CheckBox1->raise();
     pGridTopLeftChanged();
 }
+

@@ -842,3 +842,38 @@ TEST_F(TeacherFrame, AMarkKeepsExactlyTheTextItsDialogTook)
 }
 
 } // namespace
+
+namespace {
+
+// Found by the randomized check (TeacherSequences): a comment ending in an empty line lost
+// that line at every visit of its page, and so after a save and a reopen.
+TEST_F(TeacherFrame, CommentsEndingInEmptyLinesComeBackAsTyped)
+{
+    open();
+    for (const char *typed : {"좋아요\n\n", "좋아요\n\n\n", "좋아요\n\n끝", "좋아요\n", "좋아요"}) {
+        const QString text = QString::fromUtf8(typed);
+        frame.Memo2->setPlainText(text);
+        frame.Memo1->setPlainText(text);
+        goToPage(2);
+        goToPage(1);
+        goToPage(2);
+        goToPage(1);
+        // What the memo gives back is what was typed, but for the one final line break that
+        // ends its last written line.
+        const QString expected = text.endsWith(QStringLiteral("요\n")) ? text.chopped(1) : text;
+        EXPECT_EQ(frame.Memo2->toPlainText(), expected) << typed;
+
+        // Saved and opened again.
+        frame.StorePage();
+        RecordSet upload = CorrectionRecords::newSet();
+        CorrectionRecords::buildUploadSet(frame.cdTemp, upload, frame.Memo1->storedText(), frame.scores().values());
+        TfmeTeacher again;
+        again.resize(1000, 689);
+        again.show();
+        testsupport::openInFrame(again, DemoData::gridAnswer(DemoData::kGridPupil), DataPacket::write(upload));
+        EXPECT_EQ(again.Memo2->toPlainText(), expected) << typed;
+        EXPECT_EQ(again.Memo1->toPlainText(), expected) << typed;
+    }
+}
+
+} // namespace
