@@ -99,7 +99,11 @@ QStringList ScoreSheet::recalcScores(int row)
         return notices;
     }
 
-    auto score = [this](int r) { return qint64(intOf(m_scores[size_t(r)])); };
+    // A cell holding a refused text (a score above its row's largest value) counts nothing.
+    auto score = [this](int r) {
+        const QString &t = m_scores[size_t(r)];
+        return accepts(r, t) ? qint64(intOf(t)) : qint64(0);
+    };
     m_scores[1] = QString::number(score(2) + score(3));
     m_scores[4] = QString::number(score(5) + score(6) + score(7));
     notices << applyTotal();
@@ -195,15 +199,14 @@ QStringList ScoreSheet::totalEdited(const QString &text)
 
 QStringList ScoreSheet::load(const ScoreValues &values)
 {
-    const QString typed = m_total;
+    // The sheet comes back as it was saved, subtotals included: recalculating them here gave
+    // another sheet, and another total, than the one the teacher had saved.
     for (int i = 0; i < 7; ++i)
         m_scores[size_t(i + 1)] = values.p[size_t(i)];
-    const QStringList notices = setDeduction(values.deduction);
-    if (m_source == TotalSource::Sheet)
-        m_total = sheetTotal();
-    else if (m_source == TotalSource::Typed)
-        m_total = typed;
-    return notices;
+    m_deduction = values.deduction;
+    if (m_source == TotalSource::Typed || (m_source == TotalSource::Launch && !m_deduction))
+        return {};
+    return applyTotal();
 }
 
 ScoreValues ScoreSheet::values() const

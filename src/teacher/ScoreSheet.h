@@ -92,9 +92,10 @@ public:
     // The point box's text was changed by the user: outside 0 … 100 gives a notice and "100".
     QStringList totalEdited(const QString &text);
 
-    // Filling the sheet from a summary record: p1 … p7 into rows 1 to 7 as they are, then the
-    // box ticked from p8, which recalculates only when that changes the box. With the sheet in
-    // use the total is then the sheet's; with a typed total it stays as it was.
+    // Filling the sheet from a summary record: p1 … p7 into rows 1 to 7 as they are (the
+    // subtotals as saved, not recalculated) and the box ticked from p8. With the sheet in use
+    // the total is then the sheet's, and so it is without a flag when the box comes ticked; a
+    // deduction the subtotals cannot take is refused as a tick is. A typed total stays.
     QStringList load(const ScoreValues &values);
     // The values a summary record takes.
     ScoreValues values() const;
