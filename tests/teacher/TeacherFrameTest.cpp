@@ -815,7 +815,8 @@ TEST_F(TeacherFrame, AMarkKeepsExactlyTheTextItsDialogTook)
         if (!dialog)
             return;
         poll.stop();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        // The window system activates the dialog, then its focus goes to the memo.
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->memText; }, 5000);
         QWidget *memo = QApplication::focusWidget();
         if (memo != dialog->memText) {
             ADD_FAILURE() << "the memo has not the focus: " << (memo ? memo->objectName().toStdString() : "none");
