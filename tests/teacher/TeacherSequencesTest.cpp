@@ -383,7 +383,8 @@ private:
         const Snapshot back = snapshot();
         if (!(back.view == left.view))
             return QStringLiteral("the reopened correction differs from the one saved: ") + difference(left.view, back.view);
-        if (back.overall != left.overall)
+        // As stored: the memo does not show the line break that ends its last line again.
+        if (CorrectionRecords::memoText(back.overall) != CorrectionRecords::memoText(left.overall))
             return QStringLiteral("the overall comment came back as \"%1\", not \"%2\"").arg(back.overall, left.overall);
         if (back.total != left.total)
             return QStringLiteral("the total came back as %1, not %2").arg(back.total, left.total);
