@@ -69,6 +69,7 @@ public:
     }
     std::optional<MarkText> editMarkText(const QString &, const QString &) override { return std::nullopt; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
+    std::optional<QString> chooseRemark(const QString &) override { return std::nullopt; }
 
 private:
     static void print(const char *kind, QString text)

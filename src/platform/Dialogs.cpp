@@ -60,6 +60,26 @@ std::optional<Dialogs::MarkText> WidgetDialogs::editMarkText(const QString &text
     return markTextDialog()(text, point);
 }
 
+namespace {
+WidgetDialogs::RemarkDialog &remarkDialog()
+{
+    static WidgetDialogs::RemarkDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void WidgetDialogs::setRemarkDialog(RemarkDialog dialog)
+{
+    remarkDialog() = std::move(dialog);
+}
+
+std::optional<QString> WidgetDialogs::chooseRemark(const QString &selection)
+{
+    if (!remarkDialog())
+        return std::nullopt;
+    return remarkDialog()(selection);
+}
+
 QString WidgetDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
 {
     return QFileDialog::getSaveFileName(dialogParent(), caption, suggested, filter);
@@ -93,6 +113,12 @@ QString RecordingDialogs::saveFileName(const QString &caption, const QString &su
 {
     shown.append({QStringLiteral("save"), caption, suggested});
     return saveAnswer;
+}
+
+std::optional<QString> RecordingDialogs::chooseRemark(const QString &selection)
+{
+    shown.append({QStringLiteral("remark"), QString(), selection});
+    return remarkAnswer;
 }
 
 QStringList RecordingDialogs::errors() const

@@ -28,6 +28,9 @@ public:
     virtual std::optional<MarkText> editMarkText(const QString &text, const QString &point) = 0;
     // File to save to; empty when cancelled.
     virtual QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) = 0;
+    // A remark from the teacher's bank to insert into a comment (the list can also be edited
+    // there; selection is the comment's selected text, offered for adding); nothing when closed.
+    virtual std::optional<QString> chooseRemark(const QString &selection) = 0;
 
     static Dialogs &current();
     // Installs d as the current dialogs (not owned); nullptr goes back to the real ones.
@@ -42,10 +45,14 @@ public:
     bool askYesNo(const QString &text, const QString &caption) override;
     std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
+    std::optional<QString> chooseRemark(const QString &selection) override;
 
     // The mark text dialog belongs to the teacher's workspace, which registers it here.
     using MarkTextDialog = std::function<std::optional<MarkText>(const QString &text, const QString &point)>;
     static void setMarkTextDialog(MarkTextDialog dialog);
+    // So does the remark list.
+    using RemarkDialog = std::function<std::optional<QString>(const QString &selection)>;
+    static void setRemarkDialog(RemarkDialog dialog);
 };
 
 // For tests: records what was shown and answers from what it was told.
@@ -65,6 +72,7 @@ public:
     bool askYesNo(const QString &text, const QString &caption) override;
     std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
+    std::optional<QString> chooseRemark(const QString &selection) override;
 
     QList<Shown> shown;
     // Answers handed out in order; when empty, askYesNo answers defaultYes.
@@ -74,6 +82,9 @@ public:
     // as the caption of its entry.
     std::optional<MarkText> markTextAnswer;
     QString saveAnswer;
+    // The remark chosen from the list (nothing: closed); the selection offered is recorded as
+    // the text of its entry ("remark").
+    std::optional<QString> remarkAnswer;
 
     QStringList errors() const;
     QStringList notices() const;

@@ -20,6 +20,8 @@
 #include "records/FieldLists.h"
 #include "teacher/Palette.h"
 #include "teacher/TScoreGrid.h"
+#include "teacher/RemarkBank.h"
+#include "teacher/RemarkList.h"
 #include "teacher/TfrmText.h"
 
 #include <QButtonGroup>
@@ -141,6 +143,9 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     setFont(gulimCheFont(12));
     // The dialog that edits a mark's text opens through the Dialogs seam.
     WidgetDialogs::setMarkTextDialog(&TfrmText::Execute);
+    WidgetDialogs::setRemarkDialog([](const QString &selection) {
+        return TfrmRemarks::Execute(sharedRemarkBank(), selection);
+    });
 
     // Top bar.
     pnlTop = makePanel(this, "pnlTop", fromColorValue(kTopBarColour));
@@ -248,6 +253,12 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     ComboBox1->lineEdit()->setFont(pointFont);
     ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
+    // The teacher's remarks in both comment boxes (F2, Ctrl+1 … Ctrl+9); a remark counts as
+    // typed text, the page comment's line limit included.
+    auto *remarkKeys = new RemarkKeys(
+        sharedRemarkBank(), [this](StorableTextEdit *edit) { return Memo2KeyPress(edit, QString(), false); }, this);
+    remarkKeys->attach(Memo1);
+    remarkKeys->attach(Memo2);
     // What comes in without a key of its own (a paste, a drop, an input method's text) is held
     // to digits by the line edit itself.
     ComboBox1->lineEdit()->setValidator(new DigitsOnly(ComboBox1->lineEdit()));

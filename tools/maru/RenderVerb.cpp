@@ -109,6 +109,7 @@ public:
     bool askYesNo(const QString &, const QString &) override { return false; }
     std::optional<MarkText> editMarkText(const QString &, const QString &) override { return std::nullopt; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
+    std::optional<QString> chooseRemark(const QString &) override { return std::nullopt; }
 };
 
 // The correction print exactly as the teacher's workspace makes it: a workspace that is
