@@ -1,5 +1,6 @@
 #include "platform/ClickableImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,6 +9,7 @@ ClickableImage::ClickableImage(QWidget *parent, int tag)
     , Tag(tag)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ClickableImage::setPicture(const QString &resource)
@@ -28,6 +30,29 @@ void ClickableImage::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         click();
     QLabel::mouseReleaseEvent(event);
+}
+
+void ClickableImage::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableImage::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus as a dotted frame inside the picture's edge, dark on any colour.
+    QPainter p(this);
+    QPen pen(QColor(0x20, 0x20, 0x20), 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void ClickableImage::changeEvent(QEvent *event)

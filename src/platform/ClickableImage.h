@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
-// A picture the user clicks, with the Tag its frame's click handler dispatches on.
+// A picture the user clicks, with the Tag its frame's click handler dispatches on. Tab reaches
+// it (a mouse click does not take the focus from the text being typed); with the focus it
+// shows a frame and Space or Enter clicks it.
 class ClickableImage : public QLabel {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

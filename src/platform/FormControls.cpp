@@ -3,6 +3,7 @@
 #include "platform/ClickableImage.h"
 
 #include <QFrame>
+#include <iterator>
 #include <QLabel>
 
 QFrame *makePanel(QWidget *parent, const char *name, const QColor &colour)
@@ -40,10 +41,66 @@ QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, 
     return l;
 }
 
+namespace {
+
+// The words the button pictures show, by file name: what a screen reader reads for them and
+// what the workspace keys look for.
+struct ButtonName {
+    const char *picture;
+    const char16_t *name;
+};
+constexpr ButtonName kButtonNames[] = {
+    {"btn_save.svg", u"임시저장"},
+    {"btn_print.svg", u"출력"},
+    {"btn_print_answer.svg", u"답안출력"},
+    {"btn_print_correction.svg", u"첨삭출력"},
+    {"btn_discussion.svg", u"토의사항"},
+    {"btn_grid.svg", u"원고지"},
+    {"btn_blank.svg", u"백지"},
+    {"btn_cancel.svg", u"취소"},
+    {"btn_board.svg", u"에디터첨삭"},
+    {"btn_handwritten.svg", u"자필첨삭"},
+    {"btn_add.svg", u"추가"},
+    {"btn_delete.svg", u"삭제"},
+    {"tab_overall_on.svg", u"총평"},
+    {"tab_overall_off.svg", u"총평"},
+    {"tab_score_on.svg", u"평가"},
+    {"tab_score_off.svg", u"평가"},
+};
+
+constexpr bool samePicture(const char *a, const char *b)
+{
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool picturesUnique()
+{
+    for (std::size_t i = 0; i < std::size(kButtonNames); ++i)
+        for (std::size_t j = i + 1; j < std::size(kButtonNames); ++j)
+            if (samePicture(kButtonNames[i].picture, kButtonNames[j].picture))
+                return false;
+    return true;
+}
+static_assert(picturesUnique(), "a picture has one name");
+
+} // namespace
+
+QString buttonName(const QString &resource)
+{
+    const QString file = resource.section(QLatin1Char('/'), -1);
+    for (const ButtonName &b : kButtonNames)
+        if (file == QLatin1String(b.picture))
+            return QString::fromUtf16(b.name);
+    return {};
+}
+
 ClickableImage *makeButton(QWidget *parent, const char *name, int tag, const QString &resource)
 {
     auto *b = new ClickableImage(parent, tag);
     b->setObjectName(QString::fromLatin1(name));
     b->setPicture(resource);
+    b->setAccessibleName(buttonName(resource));
     return b;
 }

@@ -17,5 +17,10 @@ QFrame *makePanel(QWidget *parent, const char *name, const QColor &colour);
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QFont &font, const QColor &colour);
 // A picture from the resources, sized to it, or stretched over whatever size it is given.
 QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, bool stretched = false);
-// A clickable picture with the tag its form's click handler dispatches on.
+// A clickable picture with the tag its form's click handler dispatches on. Its accessible name
+// is the word its picture shows (buttonName).
 ClickableImage *makeButton(QWidget *parent, const char *name, int tag, const QString &resource);
+
+// The word a button picture shows ("임시저장" for btn_save.svg), by the picture's file name;
+// empty for a picture that is no button.
+QString buttonName(const QString &resource);

@@ -2,12 +2,21 @@
 
 #include <QWidget>
 
+class ClickableImage;
+
 // A workspace frame as the main window sees it (the answer editor, the teacher workspace):
 // whether closing should ask to save, and the save action of its save button.
+//
+// Its keys, wherever the focus is inside it: Ctrl+S clicks "임시저장", Ctrl+P the print of the
+// workspace ("첨삭출력", else "출력"), Ctrl+Shift+P "답안출력": exactly what a click on that
+// button does, and nothing when the button is hidden or disabled.
 class WorkspaceFrame : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit WorkspaceFrame(QWidget *parent = nullptr);
+
+    // The frame's button of that name (its picture's word), when shown and enabled.
+    ClickableImage *buttonNamed(const QString &name) const;
 
     // Unsaved changes (FModified).
     virtual bool isModified() const = 0;

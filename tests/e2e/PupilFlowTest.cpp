@@ -16,6 +16,7 @@
 #include "app/TfrmMain.h"
 #include "net/TfrmProBar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -380,6 +381,26 @@ TEST_F(PupilFlow, SyllableComposingAtASaveIsStoredAndShownOnce)
         EXPECT_EQ(w.txtTitle->text(), QStringLiteral("제목"));
         w.hide();
     }
+}
+
+// Ctrl+S typed in the grid, with a syllable still composing, saves as a click on 임시저장 does.
+TEST_F(PupilFlow, CtrlSInTheGridSavesWhatIsTyped)
+{
+    TfrmMain w(launch(DemoData::kNewPupil, "0"));
+    useServer();
+    TfmeEditor *e = showAndTypeUpToDa(w);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), e->edt);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다"));
+    EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다")) << "and once on the grid";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->edt; }, 2000))
+        << "typing goes on where it was";
+    // Every button picture has a name a screen reader reads (and the keys look for).
+    for (ClickableImage *b : e->findChildren<ClickableImage *>())
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+    w.hide();
 }
 
 TEST_F(PupilFlow, SyllableComposingWhenTheTitleBoxIsClickedStaysOutOfTheTitle)

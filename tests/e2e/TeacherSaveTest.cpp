@@ -255,6 +255,29 @@ TEST_F(TeacherSave, TheServerHoldsTheWholeCorrectionAndItComesBack)
     EXPECT_FALSE(g->FModified);
 }
 
+// Ctrl+S while the teacher writes a comment saves as a click on 임시저장 does.
+TEST_F(TeacherSave, CtrlSInACommentSaves)
+{
+    TfrmMain w(launch(DemoData::kGridPupil, "0"));
+    useServer();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TfmeTeacher *f = teacherOf(w);
+    ASSERT_NE(f, nullptr);
+    f->Memo2->setFocus();
+    QTest::keyClicks(f->Memo2, QStringLiteral("ok"));
+    ASSERT_TRUE(f->FModified);
+    dialogs.shown.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("첨삭을 저장했습니다.")});
+    EXPECT_FALSE(f->FModified);
+    // Every button picture has a name a screen reader reads (and the keys look for).
+    for (ClickableImage *b : f->findChildren<ClickableImage *>())
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+}
+
 TEST_F(TeacherSave, AFailedSaveLosesNothingAndLeavesTheCorrectionUnsaved)
 {
     struct Case {
