@@ -263,7 +263,7 @@ void TBoardItem::Draw(QPainter &Canvas)
         break;
     case TDrawTool::dtText:
         if (FText.isEmpty())
-            SetText(QStringLiteral("input Text"));
+            SetText(QString::fromUtf16(kTextMarkPlaceholder));
         text(FText, gdi::DT_LEFT);
         break;
     case TDrawTool::dtNumber:

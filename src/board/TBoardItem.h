@@ -11,6 +11,9 @@ class TBoardLink;
 
 // One mark, text or running number on the correction board. The rectangle is kept as the
 // user left it: after a resize Left may exceed Right and Top may exceed Bottom.
+// The text a text mark shows until the teacher writes one.
+inline constexpr char16_t kTextMarkPlaceholder[] = u"input Text";
+
 class TBoardItem {
 public:
     TBoardItem() = default;

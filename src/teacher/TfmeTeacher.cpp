@@ -613,17 +613,17 @@ void TfmeTeacher::BoardItemAdd(TBoardItem *item)
     btnCursor->setChecked(true);
     SpeedButton1Click(TDrawTool::dtSelect);
     if (item->GetDrawTool() == TDrawTool::dtNumber) {
+        // The comment for the number is written behind it: its line reads "(n) " and the caret
+        // stands after the space (inside the parentheses, remarks read "(1 문장을 짧게)").
+        const QString line = item->Text() + QLatin1Char(' ');
         if (Memo2->toPlainText().isEmpty()) {
-            Memo2->setPlainText(item->Text());
-            QTextCursor c = Memo2->textCursor();
-            c.setPosition(qMin(2, int(item->Text().size())));
-            Memo2->setTextCursor(c);
+            Memo2->setPlainText(line);
         } else {
             QStringList lines = AnswerSheet::splitLines(Memo2->storedText());
-            lines.append(item->Text());
+            lines.append(line);
             Memo2->setPlainText(lines.join(QLatin1Char('\n')));
-            Memo2->moveCursor(QTextCursor::End);
         }
+        Memo2->moveCursor(QTextCursor::End);
         Memo2->setFocus(Qt::OtherFocusReason);
     }
     item->Key = tickCount();
@@ -815,6 +815,12 @@ bool TfmeTeacher::eventFilter(QObject *watched, QEvent *event)
     if (watched == Memo1 || watched == Memo2) {
         if (type == QEvent::KeyPress) {
             auto *ke = static_cast<QKeyEvent *>(event);
+            // Esc leaves the comment for the board, where the next key picks a tool.
+            if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier && Board->isEnabled()
+                && !FViewOnly) {
+                Board->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
             const bool backspace = ke->key() == Qt::Key_Backspace;
             const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
             // Only keys that type something count (as a key press of the memo does).

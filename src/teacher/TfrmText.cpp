@@ -2,12 +2,14 @@
 
 #include "manuscript/StorableTextEdit.h"
 #include "platform/Cp949.h"
+#include "board/TBoardItem.h"
 #include "platform/Fonts.h"
 #include "teacher/CorrectionRecords.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +49,8 @@ TfrmText::TfrmText(QWidget *parent)
     memText = new StorableTextEdit(this);
     memText->setObjectName(QStringLiteral("memText"));
     memText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to 점수 and the buttons; Ctrl+Enter saves, Esc cancels (the dialog's own).
+    memText->setTabChangesFocus(true);
     memText->setGeometry(0, 0, kWidth, kHeight - kBottomHeight - kCountHeight);
 
     lblLeft = new QLabel(this);
@@ -79,6 +83,8 @@ TfrmText::TfrmText(QWidget *parent)
     btnCancel->setGeometry(194, 8, 70, 25);
     btnCancel->setAutoDefault(false);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    memText->installEventFilter(this);
+    cmbPoint->installEventFilter(this);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(memText, &QPlainTextEdit::textChanged, this, [this] { memTextChange(); });
@@ -99,9 +105,28 @@ void TfrmText::setMark(const QString &text, const QString &point)
     m_keptCursor = memText->textCursor().position();
     cmbPoint->setEditText(point);
     showBytesLeft(false);
-    // The teacher writes at once, after the text.
-    memText->moveCursor(QTextCursor::End);
+    // The teacher writes at once, after the text; a text mark's placeholder is selected, so
+    // that what is typed replaces it.
+    if (text == QString::fromUtf16(kTextMarkPlaceholder))
+        memText->selectAll();
+    else
+        memText->moveCursor(QTextCursor::End);
     memText->setFocus();
+}
+
+bool TfrmText::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (enter && (ke->modifiers() & Qt::ControlModifier)) {
+            // What "저장" does, when it may.
+            if (btnOk->isEnabled())
+                btnOk->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TfrmText::bytesLeft() const

@@ -37,6 +37,9 @@ public:
     // Shows the dialog modally on the mark's text and score; nothing on "취소".
     static std::optional<Dialogs::MarkText> Execute(const QString &text, const QString &point);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void memTextChange();
     void showBytesLeft(bool refused);

@@ -130,16 +130,19 @@ TEST_F(TeacherFrame, ADrawnMarkSendsThePaletteBackToTheArrow)
 TEST_F(TeacherFrame, NumberMarksWriteTheirTextsIntoThePageComment)
 {
     open();
-    for (int i = 0; i < 3; ++i)
+    // Each number opens its line "(n) " and what the teacher types next follows it there.
+    for (int i = 0; i < 3; ++i) {
         draw(TDrawTool::dtNumber, {80 + 60 * i, 100}, {120 + 60 * i, 130});
-    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
-    EXPECT_TRUE(frame.Memo2->hasFocus());
+        EXPECT_TRUE(frame.Memo2->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QString::number(i + 1) + QStringLiteral("x"));
+    }
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("(1) 1x\n(2) 2x\n(3) 3x"));
 
     // A comment that already ends with a line break gets the number on the next line, with no
     // empty line between.
     frame.Memo2->setPlainText(QStringLiteral("좋아요\n"));
     draw(TDrawTool::dtNumber, {300, 300}, {340, 330});
-    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("좋아요\n(4)"));
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("좋아요\n(4) "));
 }
 
 TEST_F(TeacherFrame, ADoubleClickEditsTheTextAndScoreOfTheSelectedMark)
@@ -595,6 +598,16 @@ TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)
     QTest::keyClick(frame.Memo2, Qt::Key_D);
     EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtSelect);
     EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("d"));
+    // Esc takes the keys back to the board, from either comment.
+    for (QPlainTextEdit *memo : {static_cast<QPlainTextEdit *>(frame.Memo2), static_cast<QPlainTextEdit *>(frame.Memo1)}) {
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::focusWidget(), frame.Board);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+        EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dt16);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    EXPECT_EQ(frame.Memo2->toPlainText(), QStringLiteral("d"));
 
     // A locked workspace has no tools, no keys and no undo.
     draw(TDrawTool::dt16, {100, 100}, {150, 130});
@@ -781,7 +794,7 @@ TEST_F(TeacherFrame, RunningNumbersNeverRepeatOnAPage)
         drawNumber(*shown, {300, 100});
         ASSERT_EQ(shown->Board->Items().Count(), 3);
         EXPECT_EQ(shown->Board->Items().Item(2)->Text(), QStringLiteral("(3)"));
-        EXPECT_EQ(shown->Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
+        EXPECT_EQ(shown->Memo2->toPlainText(), QStringLiteral("(1) \n(2) \n(3) "));
     }
 }
 

@@ -158,3 +158,71 @@ TEST_F(TextDialog, TheScoreTakesWhatItsFieldKeeps)
 }
 
 } // namespace
+
+namespace {
+
+// The keys of the dialog, pressed where the focus is.
+TEST(TextDialogKeys, PlaceholderTabCtrlEnterAndEsc)
+{
+    const auto shown = [](TfrmText &d, const QString &text) {
+        d.setMark(text, QString());
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.memText->setFocus();
+    };
+    const auto typed = [](const QString &text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    };
+    {
+        SCOPED_TRACE("a new text mark: what is typed replaces the placeholder");
+        TfrmText d;
+        shown(d, QStringLiteral("input Text"));
+        typed(QStringLiteral("좋아요"));
+        EXPECT_EQ(d.memText->toPlainText(), QStringLiteral("좋아요"));
+    }
+    {
+        SCOPED_TRACE("a mark's own text: what is typed follows it");
+        TfrmText d;
+        shown(d, QStringLiteral("(1) "));
+        typed(QStringLiteral("짧게"));
+        EXPECT_EQ(d.memText->toPlainText(), QStringLiteral("(1) 짧게"));
+    }
+    {
+        SCOPED_TRACE("Tab goes on to 점수 and the buttons");
+        TfrmText d;
+        shown(d, QStringLiteral("글"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d.memText->toPlainText(), QStringLiteral("글")) << "no tab in the text";
+        EXPECT_TRUE(QApplication::focusWidget() == d.cmbPoint || QApplication::focusWidget() == d.cmbPoint->lineEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.btnOk);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.btnCancel);
+    }
+    for (const bool inScore : {false, true}) {
+        SCOPED_TRACE(inScore ? "Ctrl+Enter in 점수 saves" : "Ctrl+Enter in the text saves");
+        TfrmText d;
+        shown(d, QStringLiteral("글"));
+        if (inScore)
+            d.cmbPoint->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.memText->toPlainText(), QStringLiteral("글"));
+    }
+    {
+        SCOPED_TRACE("Esc cancels");
+        TfrmText d;
+        shown(d, QStringLiteral("글"));
+        typed(QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_FALSE(d.isVisible());
+    }
+}
+
+} // namespace
