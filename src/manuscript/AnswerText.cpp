@@ -49,6 +49,17 @@ QString formatCount(int count)
     return locale.toString(count) + QStringLiteral(" 자");
 }
 
+QString requiredLengthTip(int count)
+{
+    QLocale locale(QLocale::English);
+    const int low = kRequiredLetters - kLetterMargin;
+    const int high = kRequiredLetters + kLetterMargin;
+    const QString range = QStringLiteral("감상문은 %1자에서 %2자까지 씁니다.").arg(locale.toString(low), locale.toString(high));
+    if (count < low)
+        return range + QStringLiteral(" %1자 더 써야 합니다.").arg(locale.toString(low - count));
+    return range + QStringLiteral(" %1자 넘었습니다.").arg(locale.toString(count - high));
+}
+
 QPoint cursorAfterText(const ManuscriptGrid &grid)
 {
     for (int row = grid.rowCount() - 1; row >= 0; --row) {

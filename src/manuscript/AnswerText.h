@@ -21,6 +21,16 @@ int CountLetters(int kind, const ManuscriptGrid &grid, const QString &blankText)
 // The count as the frame shows it: thousands grouped, then " 자" ("1,523 자").
 QString formatCount(int count);
 
+// The course's rule on length (the notice line of the answer sheet): 1,500 letters, 150 more
+// or fewer. Outside it the count is shown in the warning colour with a tip saying why.
+constexpr int kRequiredLetters = 1500;
+constexpr int kLetterMargin = 150;
+constexpr bool outsideRequiredLength(int count)
+{
+    return count < kRequiredLetters - kLetterMargin || count > kRequiredLetters + kLetterMargin;
+}
+QString requiredLengthTip(int count);
+
 // Where the cursor goes after an answer is laid out: column 1 of the row of the last cell
 // with text (searching rows from the last upwards, columns 21 down to 1, blanks ignored),
 // or of the row below when that cell ends its row (column 20, or a mark in column 21);

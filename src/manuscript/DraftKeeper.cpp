@@ -145,6 +145,8 @@ void DraftKeeper::writeNow()
             return;
         Drafts().write(*draft);
         m_failed = false;
+        if (m_onWritten)
+            m_onWritten();
     } catch (const MaruError &e) {
         // Told once, not at every change; the draft written before stays as it was, and the
         // work on screen is untouched.

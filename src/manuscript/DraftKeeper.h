@@ -58,6 +58,8 @@ public:
     void schedule();
     // Writes the draft now (what the timer does). A failure is told once, never raised.
     void writeNow();
+    // Called after writeNow() wrote a draft.
+    void setOnWritten(std::function<void()> written) { m_onWritten = std::move(written); }
     // The draft right before a save. A failure is passed over: the save is what keeps the work.
     void keep(const Draft &draft);
     // The save of what keep() kept was accepted: the draft goes, unless there were changes
@@ -91,4 +93,5 @@ private:
     quint64 m_changes = 0;
     quint64 m_keptAt = 0;
     bool m_failed = false;
+    std::function<void()> m_onWritten;
 };

@@ -22,6 +22,7 @@ void TfmeEditor::setUpDrafts()
             return Draft{draftIdentity(), QDateTime::currentDateTimeUtc(), sheetPacket(), FTitle, QString()};
         });
     draftTimer = m_drafts->timer();
+    m_drafts->setOnWritten([this] { showStatus(WorkStatus::DraftKept); });
 }
 
 DraftIdentity TfmeEditor::draftIdentity() const

@@ -133,6 +133,7 @@ TfmeEditor::TfmeEditor(QWidget *parent)
 
     // Button bar.
     Panel1 = makePanel(this, "Panel1", kButtonBarColour);
+    placeStatusLine(Panel1, {8, 8, 190, 16});
     Image5 = button(Panel1, "Image5", TagPrint, "btn_print.svg", {208, 7});
     btnSave = button(Panel1, "btnSave", TagSave, "btn_save.svg", {256, 7});
     btnCancel = button(Panel1, "btnCancel", TagCancel, "btn_cancel.svg", {326, 7});
@@ -330,8 +331,15 @@ int TfmeEditor::CountLetters() const
 
 void TfmeEditor::refreshCount()
 {
-    lblCount->setText(AnswerText::formatCount(CountLetters()));
+    const int count = CountLetters();
+    lblCount->setText(AnswerText::formatCount(count));
     lblCount->adjustSize();
+    // Outside the course's 1,500 ± 150 letters the count takes the warning colour.
+    const bool outside = AnswerText::outsideRequiredLength(count);
+    QPalette pal = lblCount->palette();
+    pal.setColor(QPalette::WindowText, outside ? QColor(Qt::red) : kClockColour);
+    lblCount->setPalette(pal);
+    lblCount->setToolTip(outside ? AnswerText::requiredLengthTip(count) : QString());
 }
 
 // Kinds 1 and 2: cdEditor becomes the one record of the sheet on screen. Kind 3 sends the
@@ -372,6 +380,8 @@ bool TfmeEditor::SaveAnswer()
         const QByteArray packet = DataPacket::write(cdEditor);
         keepDraft(packet);
 
+        showStatus(WorkStatus::Saving);
+        const auto ended = qScopeGuard([&] { saveEnded(accepted); });
         const QString text = PostForm(Forms::answerSave(
             {FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
         const ReplyText reply = ReplyText::parse(text);

@@ -38,6 +38,7 @@ void TfmeTeacher::setUpDrafts()
             return Draft{draftIdentity(), QDateTime::currentDateTimeUtc(), packet, QString(), ComboBox1->currentText()};
         });
     draftTimer = m_drafts->timer();
+    m_drafts->setOnWritten([this] { showStatus(WorkStatus::DraftKept); });
 }
 
 DraftIdentity TfmeTeacher::draftIdentity() const

@@ -77,8 +77,12 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     keepDraft(packet);
     const MultipartForm form = Forms::correctionSave(
         {FTeacherNo, FPassword, FLectureKey, FStudentNo, packet, jpeg, FReportPoint, submit});
+    showStatus(WorkStatus::Saving);
+    bool accepted = false;
+    const auto ended = qScopeGuard([&] { saveEnded(accepted); });
     const ReplyText reply = ReplyText::parse(PostForm(form));
-    if (!reply.accepted()) {
+    accepted = reply.accepted();
+    if (!accepted) {
         // Not stored: the correction stays marked as changed, so closing still asks, and the
         // teacher reads why in the error box.
         const QString why = reply.message.trimmed();

@@ -396,6 +396,7 @@ void TfmeTeacher::layoutControls()
     fitPointBox();
     pGridTopLeftChanged();
 
+    placeStatusLine(pnlBottom, {8, 9, qMax(0, w / 2 - 130), 16});
     btnSave->move(w / 2 - 110, 6);
     Image7->move(w / 2 - 36, 6);
     Image2->move(w / 2 + 38, 6);

@@ -287,8 +287,11 @@ TEST_F(PupilFlow, ARefusedSaveShowsTheServersMessage)
     const QByteArray temp = DataPacket::write(e->cdTemp);
     server.setFault(CourseServer::Fault::Refuse);
     dialogs.shown.clear();
+    ASSERT_NE(e->statusLine(), nullptr);
+    e->statusLine()->setText(QStringLiteral("임시 보관 09:41"));
     e->btnSave->click();
     ASSERT_EQ(dialogs.errors().size(), 1) << "the pupil believed it saved";
+    EXPECT_EQ(e->statusLine()->text(), QStringLiteral("임시 보관 09:41")) << "a refused save is no save";
     EXPECT_TRUE(dialogs.errors().first().contains(QStringLiteral("지금은 저장할 수 없습니다."))) << dialogs.errors().first().toStdString();
     EXPECT_EQ(screenGrid(*e), screen);
     EXPECT_EQ(DataPacket::write(e->cdTemp), temp);
@@ -297,9 +300,21 @@ TEST_F(PupilFlow, ARefusedSaveShowsTheServersMessage)
     // Accepted, the button says nothing.
     server.setFault(CourseServer::Fault::None);
     dialogs.shown.clear();
+    const QTime before = QTime::currentTime();
     e->btnSave->click();
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(storedGrid(DemoData::kGridPupil), screenGrid(*e));
+    // The status line says it, quietly.
+    const QString saved = e->statusLine()->text();
+    EXPECT_TRUE(saved == WorkspaceFrame::statusText(WorkspaceFrame::WorkStatus::Saved, before)
+                || saved == WorkspaceFrame::statusText(WorkspaceFrame::WorkStatus::Saved, QTime::currentTime()))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("임시저장 ")));
+
+    // A draft written while the pupil goes on typing says so in the same line.
+    e->cells().setCell(2, 0, QStringLiteral("고"));
+    e->writeDraft();
+    EXPECT_TRUE(e->statusLine()->text().startsWith(QStringLiteral("임시 보관 "))) << e->statusLine()->text().toStdString();
 }
 
 // 다 is still composing when the pupil clicks 임시저장 or the title box. The input method
@@ -457,7 +472,11 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
         ASSERT_NE(keys, nullptr);
         QTest::keyClick(keys, Qt::Key_Backspace);
     });
-    QTimer::singleShot(1300, [&] { late = lookAtProgress(); });
+    QString statusWhileWaiting;
+    QTimer::singleShot(1300, [&] {
+        late = lookAtProgress();
+        statusWhileWaiting = e->statusLine()->text();
+    });
     QTest::mouseClick(e->btnSave, Qt::LeftButton);
     server.setReplyDelay(0);
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
@@ -467,6 +486,8 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
         EXPECT_TRUE(seen->state.contains(QStringLiteral("응답을 기다리고"))) << seen->state.toStdString();
     }
     EXPECT_FALSE(TfrmProBar::anyVisible());
+    EXPECT_EQ(statusWhileWaiting, QStringLiteral("저장 중…"));
+    EXPECT_TRUE(e->statusLine()->text().startsWith(QStringLiteral("임시저장 ")));
     EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the text at the click";
     QTest::qWait(100);
     EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다라")) << "typed during the save, in order";

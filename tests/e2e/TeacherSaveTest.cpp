@@ -273,6 +273,9 @@ TEST_F(TeacherSave, CtrlSInACommentSaves)
     ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
     EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("첨삭을 저장했습니다.")});
     EXPECT_FALSE(f->FModified);
+    ASSERT_NE(f->statusLine(), nullptr);
+    EXPECT_TRUE(f->statusLine()->text().startsWith(QStringLiteral("임시저장 "))) << f->statusLine()->text().toStdString();
+    EXPECT_TRUE(f->statusLine()->isVisible());
     // Every button picture has a name a screen reader reads (and the keys look for).
     for (ClickableImage *b : f->findChildren<ClickableImage *>())
         EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();

@@ -184,6 +184,36 @@ TEST_F(EditorFrame, TypingStartsTheClockAndMarksTheAnswer)
     EXPECT_EQ(editor.lblCount->text(), QStringLiteral("3 자"));
 }
 
+// Outside 1,500 ± 150 letters the count turns to the warning colour and says why.
+TEST_F(EditorFrame, TheCountWarnsOutsideTheRequiredLength)
+{
+    struct Case {
+        int letters;
+        const char *tip; // part of the tooltip; empty: no warning
+    };
+    const Case cases[] = {
+        {0, "1,350자 더 써야"}, {1349, "1자 더 써야"}, {1350, ""}, {1650, ""}, {1651, "1자 넘었습니다"},
+    };
+    editor.resize(800, 559);
+    editor.show();
+    editor.clickTag(TfmeEditor::TagBlank);
+    editor.ShowAnswer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.letters);
+        editor.mem->setPlainText(QString(c.letters, QChar(u'가')));
+        editor.mem->setFocus();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        QCoreApplication::sendEvent(editor.mem, &release);
+        ASSERT_EQ(editor.CountLetters(), c.letters);
+        const bool warned = *c.tip != 0;
+        const QColor shown = editor.lblCount->palette().color(QPalette::WindowText);
+        EXPECT_EQ(shown == QColor(Qt::red), warned);
+        EXPECT_EQ(editor.lblCount->toolTip().isEmpty(), !warned);
+        if (warned)
+            EXPECT_TRUE(editor.lblCount->toolTip().contains(QString::fromUtf8(c.tip))) << editor.lblCount->toolTip().toStdString();
+    }
+}
+
 TEST_F(EditorFrame, AnswersTooLargeToOpenAreRefusedAndChangeNothing)
 {
     editor.clickTag(TfmeEditor::TagGrid);
