@@ -41,43 +41,37 @@ bool WidgetDialogs::askYesNo(const QString &text, const QString &caption)
 }
 
 namespace {
-WidgetDialogs::MarkTextDialog &markTextDialog()
+// A dialog that belongs to a workspace, registered by it: one of each kind.
+template <typename Dialog>
+Dialog &registered()
 {
-    static WidgetDialogs::MarkTextDialog dialog;
+    static Dialog dialog;
     return dialog;
 }
 } // namespace
 
 void WidgetDialogs::setMarkTextDialog(MarkTextDialog dialog)
 {
-    markTextDialog() = std::move(dialog);
+    registered<MarkTextDialog>() = std::move(dialog);
 }
 
 std::optional<Dialogs::MarkText> WidgetDialogs::editMarkText(const QString &text, const QString &point)
 {
-    if (!markTextDialog())
+    if (!registered<MarkTextDialog>())
         return std::nullopt;
-    return markTextDialog()(text, point);
+    return registered<MarkTextDialog>()(text, point);
 }
-
-namespace {
-WidgetDialogs::RemarkDialog &remarkDialog()
-{
-    static WidgetDialogs::RemarkDialog dialog;
-    return dialog;
-}
-} // namespace
 
 void WidgetDialogs::setRemarkDialog(RemarkDialog dialog)
 {
-    remarkDialog() = std::move(dialog);
+    registered<RemarkDialog>() = std::move(dialog);
 }
 
 std::optional<QString> WidgetDialogs::chooseRemark(const QString &selection)
 {
-    if (!remarkDialog())
+    if (!registered<RemarkDialog>())
         return std::nullopt;
-    return remarkDialog()(selection);
+    return registered<RemarkDialog>()(selection);
 }
 
 QString WidgetDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
