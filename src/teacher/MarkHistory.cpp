@@ -7,8 +7,9 @@ namespace {
 class MarksChange : public QUndoCommand {
 public:
     MarksChange(int page, QList<MarkRecord> before, QList<MarkRecord> after, std::map<int, QList<MarkRecord>> &marks,
-                const MarkHistory::Apply &apply, const QString &what)
+                const MarkHistory::Apply &apply, const QString &what, int burst)
         : QUndoCommand(what)
+        , m_burst(burst > 0 ? burst : -1)
         , m_page(page)
         , m_before(std::move(before))
         , m_after(std::move(after))
@@ -30,8 +31,16 @@ public:
         m_marks[m_page] = m_before;
         m_apply(m_page, m_before);
     }
+    int id() const override { return m_burst; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        // The next change of the same burst: one step from before the first to after the last.
+        m_after = static_cast<const MarksChange *>(other)->m_after;
+        return true;
+    }
 
 private:
+    int m_burst;
     int m_page;
     QList<MarkRecord> m_before;
     QList<MarkRecord> m_after;
@@ -62,12 +71,12 @@ void MarkHistory::pageShown(int page, const QList<MarkRecord> &marks)
     m_marks[page] = marks;
 }
 
-void MarkHistory::changed(int page, const QList<MarkRecord> &marks, const QString &what)
+void MarkHistory::changed(int page, const QList<MarkRecord> &marks, const QString &what, int burst)
 {
     const QList<MarkRecord> before = m_marks[page];
     if (before == marks)
         return;
-    stack(page)->push(new MarksChange(page, before, marks, m_marks, m_apply, what));
+    stack(page)->push(new MarksChange(page, before, marks, m_marks, m_apply, what, burst));
 }
 
 bool MarkHistory::canUndo(int page) const

@@ -22,8 +22,10 @@ public:
 
     // The marks a page shows when it comes on the board.
     void pageShown(int page, const QList<MarkRecord> &marks);
-    // The marks of the page changed to these (by the teacher, on the board).
-    void changed(int page, const QList<MarkRecord> &marks, const QString &what);
+    // The marks of the page changed to these (by the teacher, on the board). Changes of one
+    // burst (the same positive number, one after the other: a mark nudged by the arrow keys)
+    // are one step.
+    void changed(int page, const QList<MarkRecord> &marks, const QString &what, int burst = -1);
 
     bool canUndo(int page) const;
     bool canRedo(int page) const;

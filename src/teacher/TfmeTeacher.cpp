@@ -56,6 +56,7 @@ constexpr int kBottomBarHeight = 32;
 constexpr int kTabHeight = 20;
 constexpr int kPointWidth = 168;
 constexpr int kPageCommentLines = 55;
+constexpr int kNudgeCell = 29; // Shift+arrow moves a mark by one cell of the sheet
 
 QString teacherAsset(const char *name)
 {
@@ -705,6 +706,10 @@ void TfmeTeacher::BoardKeyDown(int &key, unsigned shift)
             }
         }
     }
+    if (!locked && !ctrl && !(shift & ssAlt) && nudgeSelectedMark(key, shift & ssShift)) {
+        key = 0;
+        return;
+    }
     switch (key) {
     case Qt::Key_PageUp:
         bar->setValue(bar->value() - bar->pageStep());
@@ -722,6 +727,47 @@ void TfmeTeacher::BoardKeyDown(int &key, unsigned shift)
     default:
         break;
     }
+}
+
+bool TfmeTeacher::nudgeSelectedMark(int key, bool byCell)
+{
+    int dx = 0;
+    int dy = 0;
+    const int step = byCell ? kNudgeCell : 1;
+    switch (key) {
+    case Qt::Key_Left: dx = -step; break;
+    case Qt::Key_Right: dx = step; break;
+    case Qt::Key_Up: dy = -step; break;
+    case Qt::Key_Down: dy = step; break;
+    default: return false;
+    }
+    const int selected = Board->Selected();
+    if (selected < 0 || selected >= Board->Items().Count())
+        return false;
+    TBoardItem *item = Board->Items().Item(selected);
+    // Kept on the page: a mark never leaves the board.
+    dx = qBound(-item->Left(), dx, Board->width() - 1 - item->Right());
+    dy = qBound(-item->Top(), dy, Board->height() - 1 - item->Bottom());
+    if (dx == 0 && dy == 0)
+        return true;
+    item->SetLeft(item->Left() + dx);
+    item->SetRight(item->Right() + dx);
+    item->SetTop(item->Top() + dy);
+    item->SetBottom(item->Bottom() + dy);
+    Board->update();
+    // Presses of one burst (the same mark, none more than a second after the last) are one
+    // undo step.
+    if (!m_nudgeClock.isValid() || m_nudgeClock.elapsed() > 1000 || selected != m_nudgeItem || FShownPage != m_nudgePage)
+        ++m_nudgeBurst;
+    m_nudgeClock.start();
+    m_nudgeItem = selected;
+    m_nudgePage = FShownPage;
+    if (FReadOnly || FShownPage < 0)
+        return true;
+    m_history.changed(FShownPage, marksOnBoard(), QStringLiteral("표시 옮기기"), m_nudgeBurst);
+    FModified = true;
+    scheduleDraft();
+    return true;
 }
 
 void TfmeTeacher::BoardMouseDown()

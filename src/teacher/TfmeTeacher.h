@@ -11,6 +11,7 @@
 #include "teacher/MarkHistory.h"
 #include "teacher/ScoreSheet.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 
@@ -203,6 +204,9 @@ private:
     void layoutControls();
     void BoardItemAdd(TBoardItem *item);
     void BoardItemMoveSized(TBoardItem *item);
+    // An arrow key moves the selected mark by a pixel, with Shift by a cell; false for any
+    // other key or with no mark selected.
+    bool nudgeSelectedMark(int key, bool byCell);
     void BoardKeyDown(int &key, unsigned shift);
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
@@ -230,4 +234,9 @@ private:
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
     QString m_draftPoint;   // the point box of a draft taken in at start
     DraftKeeper *m_drafts = nullptr;
+    // The arrow-key burst in progress (one undo step).
+    int m_nudgeBurst = 0;
+    int m_nudgeItem = -1;
+    int m_nudgePage = -1;
+    QElapsedTimer m_nudgeClock;
 };

@@ -259,6 +259,47 @@ TEST_F(TeacherFrame, ThePageCommentCountsTheLinesItShows)
     EXPECT_EQ(dialogs.notices().last(), QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
 }
 
+// The arrow keys nudge the selected mark, a pixel or (Shift) a cell; a burst is one undo step.
+TEST_F(TeacherFrame, ArrowKeysNudgeTheSelectedMarkAsOneUndoStep)
+{
+    open();
+    TBoardItem *mark = draw(TDrawTool::dt11, {100, 100}, {150, 150});
+    ASSERT_NE(mark, nullptr);
+    const QRect drawn(QPoint(mark->Left(), mark->Top()), QPoint(mark->Right(), mark->Bottom()));
+    const auto bounds = [&] {
+        TBoardItem *m = frame.Board->Items().Item(0);
+        return QRect(QPoint(m->Left(), m->Top()), QPoint(m->Right(), m->Bottom()));
+    };
+
+    // Without a selection the arrows are the view's.
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {500, 700});
+    frame.Board->setFocus();
+    QTest::keyClick(frame.Board, Qt::Key_Right);
+    EXPECT_EQ(bounds(), drawn);
+
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, drawn.center());
+    ASSERT_EQ(frame.Board->Selected(), 0);
+    frame.FModified = false;
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(bounds(), drawn.translated(3, 28));
+    EXPECT_TRUE(frame.FModified);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bounds(), drawn) << "the burst is undone in one step";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(bounds(), drawn.translated(3, 28));
+
+    // A mark never leaves the board.
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, bounds().center());
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(bounds().left(), 0);
+    EXPECT_EQ(bounds().size(), drawn.size());
+}
+
 TEST_F(TeacherFrame, MarksAndCommentsOfPagesOneAndThreeSurviveAwayAndBack)
 {
     open();
