@@ -710,12 +710,27 @@ void TfmeTeacher::BoardKeyDown(int &key, unsigned shift)
         key = 0;
         return;
     }
+    // Page Up and Page Down scroll the page by a screen; at its top or bottom they go on to the
+    // page before or after, as a reader of pages expects.
+    const int page = cmbList->currentIndex();
     switch (key) {
     case Qt::Key_PageUp:
-        bar->setValue(bar->value() - bar->pageStep());
+        if (bar->value() > bar->minimum() || page <= 0) {
+            bar->setValue(bar->value() - bar->pageStep());
+        } else {
+            cmbList->setCurrentIndex(page - 1);
+            cmbListChange();
+            bar->setValue(bar->maximum());
+        }
         break;
     case Qt::Key_PageDown:
-        bar->setValue(bar->value() + bar->pageStep());
+        if (bar->value() < bar->maximum() || page < 0 || page + 1 >= cmbList->count()) {
+            bar->setValue(bar->value() + bar->pageStep());
+        } else {
+            cmbList->setCurrentIndex(page + 1);
+            cmbListChange();
+            bar->setValue(bar->minimum());
+        }
         break;
     case Qt::Key_Delete:
         if (!Board->ViewOnly && Board->Selected() >= 0) {

@@ -300,6 +300,28 @@ TEST_F(TeacherFrame, ArrowKeysNudgeTheSelectedMarkAsOneUndoStep)
     EXPECT_EQ(bounds().size(), drawn.size());
 }
 
+// Page Down scrolls to the page's bottom, then goes on to the next page; Page Up comes back.
+TEST_F(TeacherFrame, PageKeysScrollThenTurnThePage)
+{
+    open();
+    frame.Board->setFocus();
+    QScrollBar *bar = frame.ScrollBox1->verticalScrollBar();
+    ASSERT_EQ(frame.FShownPage, 0);
+    ASSERT_GT(bar->maximum(), 0) << "the page is taller than the view";
+    int presses = 0;
+    while (frame.FShownPage == 0 && presses < 20) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        ++presses;
+    }
+    EXPECT_EQ(frame.FShownPage, 1);
+    EXPECT_GT(presses, 1) << "the page was scrolled before it was turned";
+    EXPECT_EQ(bar->value(), bar->minimum()) << "the next page starts at its top";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(frame.FShownPage, 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the page before shows its bottom";
+    EXPECT_EQ(frame.cmbList->currentIndex(), 0);
+}
+
 TEST_F(TeacherFrame, MarksAndCommentsOfPagesOneAndThreeSurviveAwayAndBack)
 {
     open();
