@@ -319,21 +319,25 @@ void registerRuns()
 
 // The child: reads the file, then times one read by `side` of its bytes (the result made and
 // freed, as in the warm runs) and prints the microseconds.
-int coldChild(const char *side, const char *path)
+// With times > 1 (--repeat, to profile one side: `perf stat` counts the work of many reads),
+// the reads are done that many times and the total printed.
+int coldChild(const char *side, const char *path, int times = 1)
 {
     QFile f(QString::fromLocal8Bit(path));
     if (!f.open(QIODevice::ReadOnly))
         return 2;
     const QByteArray bytes = f.readAll();
     const auto start = Clock::now();
-    if (std::strcmp(side, "maru") == 0) {
-        maruRead(bytes);
+    for (int i = 0; i < times; ++i) {
+        if (std::strcmp(side, "maru") == 0) {
+            maruRead(bytes);
 #ifdef MARU_HAVE_PUGIXML
-    } else if (std::strcmp(side, "pugixml") == 0) {
-        pugiParse(bytes);
+        } else if (std::strcmp(side, "pugixml") == 0) {
+            pugiParse(bytes);
 #endif
-    } else {
-        return 2;
+        } else {
+            return 2;
+        }
     }
     std::printf("%.1f\n", std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     return 0;
@@ -410,6 +414,8 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
+    if (argc == 5 && std::strcmp(argv[1], "--repeat") == 0)
+        return coldChild(argv[2], argv[3], std::max(1, std::atoi(argv[4])));
     benchmark::Initialize(&argc, argv);
     registerRuns();
     benchmark::RunSpecifiedBenchmarks();
