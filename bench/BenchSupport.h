@@ -32,6 +32,29 @@ public:
     std::map<std::string, double> times;
 };
 
+// Runs the benchmark program again (args: its argv as it was started) on an X display of its
+// own: under xvfb-run, with QT_QPA_PLATFORM=xcb. Its output goes where this one's goes.
+inline int runAgainOnX(const std::vector<std::string> &args)
+{
+    std::printf("\n==== the same on an X display (Xvfb) ====\n");
+    std::fflush(stdout);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    std::vector<std::string> line{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp"};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char *> childArgv;
+    for (std::string &a : line)
+        childArgv.push_back(a.data());
+    childArgv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "xvfb-run", nullptr, nullptr, childArgv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid) {
+        std::printf("the run on an X display FAILED: xvfb-run could not be started\n");
+        return 1;
+    }
+    // The run's own exit status: not 0 when it failed or one of its checks did.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 // The main() of a benchmark that draws: an offscreen application with the Korean fonts, the
 // benchmarks, then `report` with the times for the ratios.
 //
@@ -57,24 +80,7 @@ inline int runDrawingBenchmarks(int argc, char **argv, const std::function<void(
     }
     if (chosen || !alsoOnX)
         return 0;
-    std::fflush(stdout);
-    std::printf("\n==== the same on an X display (Xvfb) ====\n");
-    std::fflush(stdout);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    std::vector<std::string> line{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp"};
-    line.insert(line.end(), args.begin(), args.end());
-    std::vector<char *> childArgv;
-    for (std::string &a : line)
-        childArgv.push_back(a.data());
-    childArgv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "xvfb-run", nullptr, nullptr, childArgv.data(), environ) != 0
-        || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::printf("the run on an X display FAILED (is xvfb-run installed?)\n");
-        return 1;
-    }
-    return 0;
+    return runAgainOnX(args);
 }
 
 // "offscreen" or "X" (the xcb platform): where the figures were taken.
