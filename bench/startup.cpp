@@ -145,7 +145,7 @@ struct Setup {
         QDir().mkpath(work + "/app");
         QDir().mkpath(work + "/run");
         ::chmod(QFile::encodeName(work + "/run").constData(), 0700);
-        for (const char *file : {"maruclass", "libmaru_webview.so"}) {
+        for (const char *file : {"maruclass", "maru_webview"}) {
             if (QFile::exists(bin + "/" + file))
                 QFile::copy(bin + "/" + file, work + "/app/" + file);
         }

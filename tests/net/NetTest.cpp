@@ -16,9 +16,13 @@
 #include "platform/MaruError.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <mutex>
 
 TEST(MultipartForm, BodyBytesExactly)
@@ -361,7 +365,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     QList<QUrl> shownUrls;
     QList<QString> captions;
     QList<QSize> sizes;
-    QList<bool> webViews;
+    QList<bool> viewers;
     // Looks every 20 ms (the page is fetched before the window shows), for at most 5 s.
     auto closeWhenShown = [&] {
         auto *poll = new QTimer;
@@ -377,7 +381,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
             shownUrls << w->requestedUrl();
             captions << w->windowTitle();
             sizes << w->size();
-            webViews << w->web->inherits("QWebEngineView");
+            viewers << (w->viewer() != nullptr);
             w->close();
         });
     };
@@ -390,12 +394,58 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     EXPECT_EQ(shownUrls[1], QUrl(server.url("/discussion/b")));
     EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
     EXPECT_EQ(sizes[0], QSize(589, 366));
-    // The web view comes from the module beside the program, when it was built; it shows the
-    // page the program fetched.
-    const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so"));
-    EXPECT_EQ(webViews[0], module);
+    // The web view is the program beside this one, when it was built, started for the window;
+    // it shows the page this program fetched.
+    const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview"));
+    EXPECT_EQ(viewers[0], module);
     if (module)
         EXPECT_EQ(asked, (QStringList{"/discussion/a", "/discussion/b"}));
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// The page shows in a program of its own: when that program dies (here killed) the window
+// stays open with a word and the address until the user closes it, and this program goes on.
+TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
+        GTEST_SKIP() << "built without the web view";
+    RecordingDialogs dialogs;
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/discussion/a", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
+        });
+    });
+    bool killed = false, stayed = false;
+    QString shownAfter;
+    auto *poll = new QTimer;
+    poll->start(20);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
+        const bool timedOut = waited.elapsed() > 20000;
+        if (w && !killed && w->viewer() && w->viewer()->state() == QProcess::Running
+            && w->viewer()->canReadLine()) { // it said "shown"
+            ::kill(pid_t(w->viewer()->processId()), SIGKILL);
+            killed = true;
+            return;
+        }
+        if (w && killed && qobject_cast<QLabel *>(w->web)) {
+            stayed = w->isVisible();
+            shownAfter = static_cast<QLabel *>(w->web)->text();
+        } else if (!timedOut) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (w)
+            w->close();
+    });
+    ShowDiscussion(server.url("/discussion/a")); // returns as after any close, raises nothing
+    EXPECT_TRUE(killed) << "the viewer never showed the page";
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(shownAfter.contains(QStringLiteral("닫혔습니다"))) << shownAfter.toStdString();
+    EXPECT_TRUE(shownAfter.contains(server.url("/discussion/a"))) << shownAfter.toStdString();
     EXPECT_TRUE(dialogs.errors().isEmpty());
 }
 
@@ -405,7 +455,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
 // size, a page of one letter repeated unpacks to a thousand times what arrives.
 TEST(Discussion, AnOversizedPageIsRefusedWhileItArrives)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so")))
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
         GTEST_SKIP() << "built without the web view";
     struct Case {
         const char *name;
