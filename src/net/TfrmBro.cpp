@@ -89,6 +89,17 @@ void TfrmBro::startViewer()
     m_viewer = new QProcess(this);
     m_viewer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_viewer, &QProcess::finished, this, &TfrmBro::viewerEnded);
+    // Escape pressed in the page closes the window, as it does anywhere else in it.
+    connect(m_viewer, &QProcess::readyReadStandardOutput, this, [this] {
+        while (m_viewer && m_viewer->canReadLine()) {
+            const QByteArray line = m_viewer->readLine().trimmed();
+            m_viewerShown = m_viewerShown || line == "shown";
+            if (line == "close") {
+                reject();
+                return;
+            }
+        }
+    });
     connect(m_viewer, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             viewerEnded();

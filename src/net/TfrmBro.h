@@ -27,6 +27,8 @@ public:
     // The web view program while it runs for this window (null before the window shows or
     // without the program).
     QProcess *viewer() const { return m_viewer; }
+    // Whether the web view program has said that it shows the page.
+    bool viewerShown() const { return m_viewerShown; }
     // Where the page shows: the window the web view program draws into, or the address.
     QWidget *web = nullptr;
 
@@ -44,6 +46,7 @@ private:
     QByteArray m_page;
     QString m_mimeType;
     QPointer<QProcess> m_viewer;
+    bool m_viewerShown = false;
 };
 
 // Opens a fresh discussion window on url and returns when the user has closed it; raises

@@ -424,8 +424,7 @@ TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
         const bool timedOut = waited.elapsed() > 20000;
-        if (w && !killed && w->viewer() && w->viewer()->state() == QProcess::Running
-            && w->viewer()->canReadLine()) { // it said "shown"
+        if (w && !killed && w->viewer() && w->viewer()->state() == QProcess::Running && w->viewerShown()) {
             ::kill(pid_t(w->viewer()->processId()), SIGKILL);
             killed = true;
             return;
@@ -447,6 +446,43 @@ TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
     EXPECT_TRUE(shownAfter.contains(QStringLiteral("닫혔습니다"))) << shownAfter.toStdString();
     EXPECT_TRUE(shownAfter.contains(server.url("/discussion/a"))) << shownAfter.toStdString();
     EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// The web view program ends by itself once its standard input closes, as it does when this
+// program closes the window or ends in any way (even killed): no viewer outlives its window.
+TEST(Discussion, TheViewerEndsWhenItsInputCloses)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
+        GTEST_SKIP() << "built without the web view";
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/discussion/a", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
+        });
+    });
+    bool ended = false;
+    QProcess::ExitStatus how = QProcess::CrashExit;
+    auto *poll = new QTimer;
+    poll->start(20);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
+        if (!(w && w->viewerShown()) && waited.elapsed() < 20000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (w && w->viewer()) {
+            QProcess *viewer = w->viewer();
+            viewer->closeWriteChannel();
+            ended = viewer->waitForFinished(10000);
+            how = viewer->exitStatus();
+        }
+        if (w)
+            w->close();
+    });
+    ShowDiscussion(server.url("/discussion/a"));
+    EXPECT_TRUE(ended) << "the viewer did not end when its input closed";
+    EXPECT_EQ(how, QProcess::NormalExit);
 }
 
 // A page larger than a discussion page may be is refused as it arrives: the web engine never

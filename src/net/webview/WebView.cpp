@@ -8,11 +8,14 @@
 // Standard input: a line "LENGTH WIDTH HEIGHT", then the page (LENGTH bytes, at most
 // TfrmBro::kMaxPageBytes); after it, lines "size WIDTH HEIGHT" whenever the host changes size.
 // With --host the view is shown inside that window (the main program's discussion window),
-// otherwise as a window of its own. Prints "shown" once the view is shown; ends when its
-// standard input closes (the main program closed the window, or ended).
+// otherwise as a window of its own. Prints "shown" once the view is shown, and "close" when
+// Escape is pressed in it (the key that closes the window when the view has the keyboard);
+// ends when its standard input closes (the main program closed the window, or ended).
 #include "net/TfrmBro.h"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QWebEngineView>
@@ -91,12 +94,19 @@ int main(int argc, char **argv)
     view.show();
     std::fputs("shown\n", stdout);
     std::fflush(stdout);
+    QShortcut escape(QKeySequence(Qt::Key_Escape), &view);
+    QObject::connect(&escape, &QShortcut::activated, [] {
+        std::fputs("close\n", stdout);
+        std::fflush(stdout);
+    });
 
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         const std::optional<QByteArray> line = readLine();
         if (!line) {
-            app.quit();
+            // Not quit(), which asks the windows first: the host window may be gone already.
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
             return;
         }
         const QList<QByteArray> words = line->split(' ');
