@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 TEST(MultipartForm, BodyBytesExactly)
@@ -403,6 +405,30 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     EXPECT_TRUE(dialogs.errors().isEmpty());
 }
 
+// A stand-in serving one discussion page at /discussion/a.
+static void serveOneDiscussionPage(httplib::Server &s)
+{
+    s.Get("/discussion/a", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
+    });
+}
+
+// Calls step every 20 ms with the discussion window shown (or null) and whether 20 s have
+// passed, until it returns true.
+static void pollDiscussion(const std::function<bool(TfrmBro *, bool)> &step)
+{
+    auto *poll = new QTimer;
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    poll->start(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
+        if (step(qobject_cast<TfrmBro *>(QApplication::activeModalWidget()), waited->elapsed() > 20000)) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+}
+
 // The page shows in a program of its own: when that program dies (here killed) the window
 // stays open with a word and the address until the user closes it, and this program goes on.
 TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
@@ -410,35 +436,24 @@ TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
     if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
         GTEST_SKIP() << "built without the web view";
     RecordingDialogs dialogs;
-    LoopbackServer server([&](httplib::Server &s) {
-        s.Get("/discussion/a", [&](const httplib::Request &, httplib::Response &res) {
-            res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
-        });
-    });
+    LoopbackServer server(serveOneDiscussionPage);
     bool killed = false, stayed = false;
     QString shownAfter;
-    auto *poll = new QTimer;
-    poll->start(20);
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
-        const bool timedOut = waited.elapsed() > 20000;
+    pollDiscussion([&](TfrmBro *w, bool timedOut) {
         if (w && !killed && w->viewer() && w->viewer()->state() == QProcess::Running && w->viewerShown()) {
             ::kill(pid_t(w->viewer()->processId()), SIGKILL);
             killed = true;
-            return;
+            return false;
         }
         if (w && killed && qobject_cast<QLabel *>(w->web)) {
             stayed = w->isVisible();
             shownAfter = static_cast<QLabel *>(w->web)->text();
         } else if (!timedOut) {
-            return;
+            return false;
         }
-        poll->stop();
-        poll->deleteLater();
         if (w)
             w->close();
+        return true;
     });
     ShowDiscussion(server.url("/discussion/a")); // returns as after any close, raises nothing
     EXPECT_TRUE(killed) << "the viewer never showed the page";
@@ -454,23 +469,12 @@ TEST(Discussion, TheViewerEndsWhenItsInputCloses)
 {
     if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
         GTEST_SKIP() << "built without the web view";
-    LoopbackServer server([&](httplib::Server &s) {
-        s.Get("/discussion/a", [&](const httplib::Request &, httplib::Response &res) {
-            res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
-        });
-    });
+    LoopbackServer server(serveOneDiscussionPage);
     bool ended = false;
     QProcess::ExitStatus how = QProcess::CrashExit;
-    auto *poll = new QTimer;
-    poll->start(20);
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
-        if (!(w && w->viewerShown()) && waited.elapsed() < 20000)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    pollDiscussion([&](TfrmBro *w, bool timedOut) {
+        if (!(w && w->viewerShown()) && !timedOut)
+            return false;
         if (w && w->viewer()) {
             QProcess *viewer = w->viewer();
             viewer->closeWriteChannel();
@@ -479,6 +483,7 @@ TEST(Discussion, TheViewerEndsWhenItsInputCloses)
         }
         if (w)
             w->close();
+        return true;
     });
     ShowDiscussion(server.url("/discussion/a"));
     EXPECT_TRUE(ended) << "the viewer did not end when its input closed";
