@@ -2,6 +2,9 @@
 // (RedrawBoard) must fit in one 60 Hz frame (16.7 ms); one drag step (the frame erased and
 // drawn again) must cost at most one copy of the finished picture to the window, the peer
 // measured in the same run. What a drag step repaints is counted from its paint events.
+// Every step is timed until its pixels have reached the window system (on X, until the server
+// has drawn them), offscreen and then on an X display (Xvfb), each platform's ratios on lines
+// of their own.
 
 #include "BenchSupport.h"
 #include "platform/Fonts.h"
@@ -10,6 +13,8 @@
 #include "board/TMarBoard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -56,8 +61,13 @@ std::unique_ptr<TMarBoard> makeBoard()
     board->Items().EndUpdate();
     board->SetDrawTool(TDrawTool::dtSelect);
     board->show();
+    // On X the window paints only once the server has mapped and exposed it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(board->windowHandle() && board->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     board->RedrawBoard();
-    QCoreApplication::processEvents();
+    processEventsAndFlush();
     return board;
 }
 
@@ -86,7 +96,7 @@ void BM_CopyPicture(benchmark::State &state)
     auto board = makeBoard();
     for (auto _ : state) {
         board->Paint();
-        QCoreApplication::processEvents();
+        processEventsAndFlush();
     }
 }
 BENCHMARK(BM_CopyPicture)->Unit(benchmark::kMicrosecond);
@@ -96,7 +106,7 @@ void BM_RedrawBoard(benchmark::State &state)
     auto board = makeBoard();
     for (auto _ : state) {
         board->RedrawBoard();
-        QCoreApplication::processEvents();
+        processEventsAndFlush();
     }
 }
 BENCHMARK(BM_RedrawBoard)->Unit(benchmark::kMicrosecond);
@@ -119,7 +129,7 @@ void BM_DragStep(benchmark::State &state)
         const QPoint p = at + QPoint(step % 2 ? 3 : -3, step % 2 ? 2 : -2);
         ++step;
         mouse(*board, QEvent::MouseMove, p, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        processEventsAndFlush();
     }
     mouse(*board, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
@@ -151,7 +161,7 @@ int main(int argc, char **argv)
         auto dragStep = [&] {
             mouse(*board, QEvent::MouseMove, at + QPoint(step % 2 ? 3 : -3, step % 2 ? 2 : -2), Qt::LeftButton);
             ++step;
-            QCoreApplication::processEvents();
+            processEventsAndFlush();
         };
         PaintCounter counter;
         board->installEventFilter(&counter);
@@ -172,16 +182,19 @@ int main(int argc, char **argv)
         const auto best = fastestInTurn(30, {[&] { dragStep(); },
                                              [&] {
                                                  board->Paint();
-                                                 QCoreApplication::processEvents();
+                                                 processEventsAndFlush();
                                              },
                                              [&] {
                                                  redrawBoard->RedrawBoard();
-                                                 QCoreApplication::processEvents();
+                                                 processEventsAndFlush();
                                              }});
         mouse(*board, QEvent::MouseButtonRelease, at, Qt::NoButton);
-        std::printf("taken in turn, fastest of 30 (us): drag step %.0f, copy of the picture %.0f, RedrawBoard %.0f\n",
-                    best[0], best[1], best[2]);
-        std::printf("drag step / copy of the picture = %.2f x (goal: at most 1.0 x)\n", best[0] / best[1]);
-        std::printf("RedrawBoard with %d marks = %.2f ms (goal: within one 60 Hz frame, 16.7 ms)\n", kMarks, best[2] / 1e3);
-    });
+        const std::string where = platformLabel();
+        std::printf("%s, taken in turn, fastest of 30 (us): drag step %.0f, copy of the picture %.0f, RedrawBoard %.0f\n",
+                    where.c_str(), best[0], best[1], best[2]);
+        std::printf("board drag step / copy of the picture, %s = %.2f x (goal: at most 1.0 x)\n", where.c_str(),
+                    best[0] / best[1]);
+        std::printf("board RedrawBoard of %d marks / one 60 Hz frame (16.7 ms), %s = %.2f x (goal: at most 1.0 x)\n",
+                    kMarks, where.c_str(), best[2] / (1e6 / 60));
+    }, /*alsoOnX=*/true);
 }

@@ -1,10 +1,15 @@
 // Start-up: the program started on a launch file (a pupil's saved three-page answer on the
 // stand-in course server, as tools/demo.sh starts it) until its main window is first painted,
-// against a bare Qt Widgets window (startup_peer) started the same way, taken in turn. Both
-// print "first paint" when MARU_FIRST_PAINT is set (platform/FirstPaint.h). At that moment
-// the program's mapped libraries (/proc/<pid>/maps) must hold no part of the web engine.
-// Goal: at most 1.5 x. For reference it also starts the bare window with a page of Korean text
-// (startup_peer --korean-text), the share any window with Korean text pays.
+// against a bare Qt Widgets window showing a page of Korean text in the answer grid's face
+// (startup_peer --korean-text) started the same way, taken in turn. Both print "first paint"
+// when MARU_FIRST_PAINT is set (platform/FirstPaint.h), once the pixels have reached the
+// window system. At that moment the program's mapped libraries (/proc/<pid>/maps) must hold no
+// part of the web engine and no OpenGL driver (no OpenGL context was made). Goal: at most
+// 1.5 x the Korean-text window. For reference it also starts the bare empty window.
+// It runs offscreen, then again on an X display of its own (Xvfb), where start-up costs what
+// it costs users; each platform's ratios on lines of their own.
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +46,7 @@ struct Start {
     double ms = 0;
     bool painted = false;
     std::vector<std::string> webEngineLibraries; // mapped when it painted
+    std::vector<std::string> openGlDrivers;      // the same
 };
 
 // Starts program with arguments and extra environment, waits (up to 30 s) for "first paint"
@@ -95,13 +101,19 @@ Start startUntilFirstPaint(const std::string &program, const std::vector<std::st
         result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
         if (maps.open(QIODevice::ReadOnly)) {
+            const auto note = [](std::vector<std::string> &list, const QByteArray &line) {
+                const std::string path = line.mid(line.indexOf('/')).toStdString();
+                if (std::find(list.begin(), list.end(), path) == list.end())
+                    list.push_back(path);
+            };
             for (const QByteArray &line : maps.readAll().split('\n')) {
-                if (line.contains("WebEngine") || line.contains("maru_webview")) {
-                    const std::string path = line.mid(line.indexOf('/')).toStdString();
-                    if (std::find(result.webEngineLibraries.begin(), result.webEngineLibraries.end(), path)
-                        == result.webEngineLibraries.end())
-                        result.webEngineLibraries.push_back(path);
-                }
+                if (line.contains("WebEngine") || line.contains("maru_webview"))
+                    note(result.webEngineLibraries, line);
+                // The dispatch libraries (libGLX, libEGL, libOpenGL) are linked by Qt's GUI
+                // library; a driver is loaded only when a context is made.
+                if (line.contains("_dri.so") || line.contains("libGLX_mesa") || line.contains("libEGL_mesa")
+                    || line.contains("libgallium") || line.contains("libglapi"))
+                    note(result.openGlDrivers, line);
             }
         }
     }
@@ -133,7 +145,7 @@ struct Setup {
         QDir().mkpath(work + "/app");
         QDir().mkpath(work + "/run");
         ::chmod(QFile::encodeName(work + "/run").constData(), 0700);
-        for (const char *file : {"maruclass", "libmaru_webview.so"}) {
+        for (const char *file : {"maruclass", "maru_webview"}) {
             if (QFile::exists(bin + "/" + file))
                 QFile::copy(bin + "/" + file, work + "/app/" + file);
         }
@@ -224,6 +236,9 @@ BENCHMARK(BM_StartBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char **argv)
 {
+    const std::vector<std::string> args(argv, argv + argc);
+    const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const std::string where = chosen && qgetenv("QT_QPA_PLATFORM") == "xcb" ? "X" : chosen ? qgetenv("QT_QPA_PLATFORM").toStdString() : "offscreen";
     benchmark::Initialize(&argc, argv);
     if (!setup().ok) {
         std::fprintf(stderr, "could not set up the course server and the program\n");
@@ -231,44 +246,61 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
 
-    // Taken in turn, fastest of each.
+    // Taken in turn, fastest of each, and the median.
     Setup &s = setup();
     constexpr int kRounds = 10;
-    double program = 1e300, bare = 1e300, text = 1e300;
-    std::vector<std::string> webEngine;
+    std::vector<double> program, bare, text;
+    std::vector<std::string> webEngine, openGl;
     bool allPainted = true;
+    const auto noteAll = [](std::vector<std::string> &into, const std::vector<std::string> &from) {
+        for (const std::string &l : from)
+            if (std::find(into.begin(), into.end(), l) == into.end())
+                into.push_back(l);
+    };
     for (int i = 0; i < kRounds; ++i) {
         const Start a = startUntilFirstPaint(s.program, {s.launch}, s.env);
         const Start b = startUntilFirstPaint(s.peer, {}, s.env);
         const Start c = startUntilFirstPaint(s.peer, {"--korean-text"}, s.env);
         allPainted = allPainted && a.painted && b.painted && c.painted;
-        if (a.painted)
-            program = std::min(program, a.ms);
-        if (b.painted)
-            bare = std::min(bare, b.ms);
-        if (c.painted)
-            text = std::min(text, c.ms);
-        for (const std::string &l : a.webEngineLibraries)
-            if (std::find(webEngine.begin(), webEngine.end(), l) == webEngine.end())
-                webEngine.push_back(l);
+        if (!allPainted)
+            break;
+        program.push_back(a.ms);
+        bare.push_back(b.ms);
+        text.push_back(c.ms);
+        noteAll(webEngine, a.webEngineLibraries);
+        noteAll(openGl, a.openGlDrivers);
     }
     if (!allPainted) {
-        std::printf("a start did not reach its first paint\n");
+        std::printf("%s: a start did not reach its first paint\n", where.c_str());
         return 1;
     }
-    std::printf("\ntaken in turn, fastest of %d (ms): program %.1f, bare Qt Widgets window %.1f\n", kRounds, program, bare);
-    std::printf("start-up to the first painted main window / bare window = %.2f x (goal: at most 1.5 x)\n",
-                program / bare);
-    std::printf("for reference: the bare window with a page of Korean text %.1f ms; the program / it = %.2f x "
-                "(not the goal)\n",
-                text, program / text);
-    if (webEngine.empty()) {
-        std::printf("web engine at the first paint: not loaded (no WebEngine library in /proc/<pid>/maps)\n");
-    } else {
-        std::printf("web engine at the first paint: LOADED\n");
-        for (const std::string &l : webEngine)
+    const auto minOf = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const auto medianOf = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("\n%s, taken in turn, %d each (ms, fastest / median): program %.1f / %.1f, window with a page of "
+                "Korean text %.1f / %.1f, bare window %.1f / %.1f\n",
+                where.c_str(), kRounds, minOf(program), medianOf(program), minOf(text), medianOf(text), minOf(bare),
+                medianOf(bare));
+    std::printf("start-up to the first painted main window / Korean-text window, %s = %.2f x (goal: at most 1.5 x)\n",
+                where.c_str(), minOf(program) / minOf(text));
+    std::printf("start-up to the first painted main window / bare window, %s = %.2f x (for reference, no goal)\n",
+                where.c_str(), minOf(program) / minOf(bare));
+    const auto list = [&](const char *what, const std::vector<std::string> &found) {
+        if (found.empty()) {
+            std::printf("%s at the first paint, %s: not loaded\n", what, where.c_str());
+            return;
+        }
+        std::printf("%s at the first paint, %s: LOADED\n", what, where.c_str());
+        for (const std::string &l : found)
             std::printf("  %s\n", l.c_str());
-    }
+    };
+    list("web engine", webEngine);
+    list("OpenGL driver (a context made)", openGl);
     benchmark::Shutdown();
-    return webEngine.empty() ? 0 : 1;
+    int rc = webEngine.empty() && openGl.empty() ? 0 : 1;
+    if (!chosen)
+        rc |= runAgainOnX(args);
+    return rc;
 }

@@ -1,7 +1,7 @@
 # Install rules and the Debian package.
 #
 #   cmake --install build --prefix PREFIX     a working program below PREFIX:
-#     PREFIX/lib/maruclass/   maruclass, Geulmaru_Update, the web view module (together: each
+#     PREFIX/lib/maruclass/   maruclass, Geulmaru_Update, the web view maru_webview (together: each
 #                             finds the others and its configuration from its own folder)
 #     PREFIX/bin/             maru, and links to maruclass and Geulmaru_Update
 #     PREFIX/share/           desktop entry, icon, software metadata, the launch file's type
@@ -15,7 +15,7 @@ set(_maru_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS maruclass Geulmaru_Update RUNTIME DESTINATION ${MARU_INSTALL_APPDIR})
 if(TARGET maru_webview)
-  install(TARGETS maru_webview LIBRARY DESTINATION ${MARU_INSTALL_APPDIR})
+  install(TARGETS maru_webview RUNTIME DESTINATION ${MARU_INSTALL_APPDIR})
 endif()
 if(TARGET maru)
   install(TARGETS maru RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

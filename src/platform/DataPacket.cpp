@@ -449,6 +449,9 @@ private:
     void decodeValue(const Attribute &a, QByteArray &out) const;
     QString decodeWide(const Attribute &a) const;
     QByteArray decodedText(const Attribute &a) const;
+    // The value's bytes while the reader runs: the packet's own bytes when it means them
+    // exactly (not copied), or the decoded copy.
+    QByteArray valueBytes(const Attribute &a) const;
     QByteArray toCodePage(const QByteArray &bytes) const;
     QString toString(const QByteArray &bytes) const;
 
@@ -804,6 +807,13 @@ QByteArray Reader::decodedText(const Attribute &a) const
     return out;
 }
 
+QByteArray Reader::valueBytes(const Attribute &a) const
+{
+    if (isPlain(a.raw))
+        return QByteArray::fromRawData(a.raw.data(), a.raw.size());
+    return decodedText(a);
+}
+
 QByteArray Reader::toCodePage(const QByteArray &bytes) const
 {
     if (!m_utf8)
@@ -961,12 +971,12 @@ void Reader::readField()
         fail(at, QStringLiteral("필드가 %1개를 넘습니다.").arg(kMaxFields));
 
     FieldInfo info;
-    info.rawName = decodedText(*attrname);
+    info.rawName = valueBytes(*attrname);
     info.def.name = toString(info.rawName);
-    const QByteArray type = decodedText(*fieldtype);
-    const QByteArray sub = subtype ? decodedText(*subtype) : QByteArray();
+    const QByteArray type = valueBytes(*fieldtype);
+    const QByteArray sub = subtype ? valueBytes(*subtype) : QByteArray();
     if (width) {
-        const auto w = RecordSet::parseInteger(decodedText(*width));
+        const auto w = RecordSet::parseInteger(valueBytes(*width));
         if (!w || *w < 0 || *w > 0x7fffffff)
             fail(width->at, QStringLiteral("필드 '%1'의 WIDTH '%2'이(가) 올바르지 않습니다.")
                                 .arg(info.def.name, shown(width->raw)));
@@ -986,8 +996,8 @@ void Reader::readField()
         info.def.type = FieldType::Graphic;
     } else if (type == "bin.hex" || isTextType(type)) {
         info.def.type = FieldType::Other;
-        info.def.packetType = type;
-        info.def.subtype = sub;
+        info.def.packetType = QByteArray(type.constData(), type.size()); // kept by the set: its own bytes
+        info.def.subtype = QByteArray(sub.constData(), sub.size());
     } else {
         fail(fieldtype->at, QStringLiteral("필드 '%1'의 형식 '%2'은(는) 읽을 수 없습니다.")
                                 .arg(info.def.name, shown(fieldtype->raw)));
@@ -995,7 +1005,7 @@ void Reader::readField()
     if (info.def.type != FieldType::String && info.def.type != FieldType::Other)
         info.def.width = 0;
     for (const FieldInfo &f : m_fields) {
-        if (f.def.name.compare(info.def.name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(f.def.name, info.def.name))
             fail(at, QStringLiteral("필드 '%1'이(가) 두 번 정의되어 있습니다.").arg(info.def.name));
     }
     info.classify();
@@ -1028,15 +1038,21 @@ void Reader::readRowData()
     }
     if (readAttributes([](const Attribute &) {}))
         return;
-    // A row takes at least a few dozen bytes in the usual packets: room for that many rows
-    // (a quarter of the remaining input's size at most) saves moving them as they come.
-    // The values are reserved no further than the input pays for null ones (m_maxCells): a long
-    // field list must not make the guess a large multiple of the input.
-    const size_t rows = size_t(m_end - m_p) / 128;
-    m_states.reserve(rows);
-    m_values.reserve(std::min(rows * m_fields.size(), size_t(m_maxCells)));
+    // Room for the rows is reserved from the first rows found: the bytes they take tell how
+    // many rows the rest of the input holds, with a margin for rows somewhat shorter than
+    // those (longer ones only leave room unused, and rows far shorter ones make the block
+    // grow as it does before the guess). Never further than the input pays for null values
+    // (m_maxCells), so that a long field list cannot make the guess a large multiple of it.
+    constexpr size_t kRowsMeasured = 8;
+    const unsigned char *rowsBegin = m_p;
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
         if (name == "ROW") {
+            if (m_states.size() == kRowsMeasured) {
+                const size_t perRow = std::max<size_t>(size_t(tag - rowsBegin) / kRowsMeasured, 8);
+                const size_t rows = kRowsMeasured + size_t(m_end - tag) / perRow * 5 / 4 + 1;
+                m_states.reserve(rows);
+                m_values.reserve(std::min(rows * m_fields.size(), size_t(m_maxCells)));
+            }
             const int present = readRow();
             m_cells += qint64(m_fields.size()) - present + kCellsPerRecord;
             if (m_cells > m_maxCells)
@@ -1151,13 +1167,18 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
         into = RecordSet::textToBytes(def, decodeWide(a));
         return;
     case FieldInfo::Kind::Integer: {
-        // Up to eight plain digits with an optional minus, the usual case, read in place.
+        // Up to ten plain digits with an optional minus, the usual case, read in place.
         const char *d = a.raw.data();
         const bool minus = !a.raw.isEmpty() && d[0] == '-';
         const char *digits = d + minus;
         const qsizetype n = a.raw.size() - minus;
-        if (n >= 1 && n <= 8 && reinterpret_cast<const char *>(m_end) - digits >= 8) {
-            const qint64 v = eightDigits(digits, int(n));
+        if (n >= 1 && n <= 10 && reinterpret_cast<const char *>(m_end) - digits >= 8) {
+            // Nine or ten digits (tick counts) as the first ones and the last eight.
+            qint64 v = eightDigits(digits, int(n <= 8 ? n : n - 8));
+            if (n > 8 && v >= 0) {
+                const qint64 low = eightDigits(digits + n - 8, 8);
+                v = low < 0 ? -1 : v * 100000000 + low;
+            }
             if (v >= 0) {
                 const qint64 signedValue = minus ? -v : v;
                 if (signedValue >= info.lo && signedValue <= info.hi) {

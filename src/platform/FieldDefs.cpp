@@ -20,3 +20,10 @@ bool FieldDef::isWideText() const
         && (packetType.compare("string.uni", Qt::CaseInsensitive) == 0
             || subtype.compare("WideText", Qt::CaseInsensitive) == 0);
 }
+
+bool sameFieldName(QStringView a, QStringView b)
+{
+    // Case folding maps every character to one of the same length in UTF-16, so names of
+    // different lengths differ: most pairs are told apart without folding.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}

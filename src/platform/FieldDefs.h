@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -40,6 +41,9 @@ struct FieldDef {
 
     friend bool operator==(const FieldDef &, const FieldDef &) = default;
 };
+
+// True when a and b name the same field: compared without regard to case.
+bool sameFieldName(QStringView a, QStringView b);
 
 // One entry of a constant field list.
 struct FieldEntry {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
 
@@ -25,8 +26,10 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // Printed once the paint event has been handled.
+            // Printed once the paint event has been handled and its pixels have reached the
+            // window system (on X, once the server has drawn them).
             QTimer::singleShot(0, [] {
+                QGuiApplication::sync();
                 std::fputs("first paint\n", stdout);
                 std::fflush(stdout);
             });

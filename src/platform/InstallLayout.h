@@ -4,7 +4,7 @@
 
 // Where the programs find what lies around them, wherever they were put.
 //
-// The programs (maruclass, Geulmaru_Update) and the web view module lie together in one
+// The programs (maruclass, Geulmaru_Update) and the web view program lie together in one
 // folder: the build's bin/ folder, a folder copied as a whole (a per-user install, Windows),
 // or <prefix>/lib/maruclass of an installed package, with links in <prefix>/bin. Everything
 // they need is found from the folder of the running program, never from a path fixed when

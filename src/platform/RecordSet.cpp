@@ -155,14 +155,24 @@ RecordSet::RecordSet(QList<FieldDef> fields)
 
 void RecordSet::setFields(QList<FieldDef> fields)
 {
+    // Pairs compared as fieldIndex compares names; a long list through its folded names.
+    const bool pairwise = fields.size() <= 64;
     QSet<QString> seen;
-    for (const FieldDef &f : fields) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const FieldDef &f = fields[i];
         if (f.name.isEmpty())
             throw MaruError(QStringLiteral("이름이 없는 필드가 있습니다."));
-        const QString folded = f.name.toCaseFolded();
-        if (seen.contains(folded))
+        bool twice = false;
+        if (pairwise) {
+            for (qsizetype j = 0; j < i && !twice; ++j)
+                twice = sameFieldName(fields[j].name, f.name);
+        } else {
+            const QString folded = f.name.toCaseFolded();
+            twice = seen.contains(folded);
+            seen.insert(folded);
+        }
+        if (twice)
             throw MaruError(QStringLiteral("필드 %1이(가) 두 번 정의되어 있습니다.").arg(fieldLabel(f)));
-        seen.insert(folded);
     }
     m_fields = std::move(fields);
     m_records.clear();
@@ -181,7 +191,7 @@ void RecordSet::setFields(QList<FieldDef> fields)
 int RecordSet::fieldIndex(QStringView name) const
 {
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(m_fields[i].name, name))
             return i;
     }
     return -1;

@@ -87,8 +87,8 @@ for f in lib/maruclass/maruclass lib/maruclass/Geulmaru_Update bin/maru \
   share/doc/maruclass/maruclass.ini.example; do
   check "$f is not installed" test -f "$PREFIX/$f"
 done
-if [ -f "$BUILD/bin/libmaru_webview.so" ]; then
-  check "the web view module is not beside the programs" test -f "$PREFIX/lib/maruclass/libmaru_webview.so"
+if [ -f "$BUILD/bin/maru_webview" ]; then
+  check "the web view program is not beside the programs" test -x "$PREFIX/lib/maruclass/maru_webview"
 fi
 for p in maruclass Geulmaru_Update; do
   check "bin/$p does not lead to lib/maruclass/$p" \

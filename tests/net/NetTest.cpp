@@ -16,9 +16,15 @@
 #include "platform/MaruError.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 TEST(MultipartForm, BodyBytesExactly)
@@ -361,7 +367,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     QList<QUrl> shownUrls;
     QList<QString> captions;
     QList<QSize> sizes;
-    QList<bool> webViews;
+    QList<bool> viewers;
     // Looks every 20 ms (the page is fetched before the window shows), for at most 5 s.
     auto closeWhenShown = [&] {
         auto *poll = new QTimer;
@@ -377,7 +383,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
             shownUrls << w->requestedUrl();
             captions << w->windowTitle();
             sizes << w->size();
-            webViews << w->web->inherits("QWebEngineView");
+            viewers << (w->viewer() != nullptr);
             w->close();
         });
     };
@@ -390,13 +396,98 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
     EXPECT_EQ(shownUrls[1], QUrl(server.url("/discussion/b")));
     EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
     EXPECT_EQ(sizes[0], QSize(589, 366));
-    // The web view comes from the module beside the program, when it was built; it shows the
-    // page the program fetched.
-    const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so"));
-    EXPECT_EQ(webViews[0], module);
+    // The web view is the program beside this one, when it was built, started for the window;
+    // it shows the page this program fetched.
+    const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview"));
+    EXPECT_EQ(viewers[0], module);
     if (module)
         EXPECT_EQ(asked, (QStringList{"/discussion/a", "/discussion/b"}));
     EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// A stand-in serving one discussion page at /discussion/a.
+static void serveOneDiscussionPage(httplib::Server &s)
+{
+    s.Get("/discussion/a", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body>discussion</body></html>", "text/html; charset=utf-8");
+    });
+}
+
+// Calls step every 20 ms with the discussion window shown (or null) and whether 20 s have
+// passed, until it returns true.
+static void pollDiscussion(const std::function<bool(TfrmBro *, bool)> &step)
+{
+    auto *poll = new QTimer;
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    poll->start(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, step] {
+        if (step(qobject_cast<TfrmBro *>(QApplication::activeModalWidget()), waited->elapsed() > 20000)) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+}
+
+// The page shows in a program of its own: when that program dies (here killed) the window
+// stays open with a word and the address until the user closes it, and this program goes on.
+TEST(Discussion, AViewerThatDiesLeavesTheWindowAndTheProgramStanding)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
+        GTEST_SKIP() << "built without the web view";
+    RecordingDialogs dialogs;
+    LoopbackServer server(serveOneDiscussionPage);
+    bool killed = false, stayed = false;
+    QString shownAfter;
+    pollDiscussion([&](TfrmBro *w, bool timedOut) {
+        if (w && !killed && w->viewer() && w->viewer()->state() == QProcess::Running && w->viewerShown()) {
+            ::kill(pid_t(w->viewer()->processId()), SIGKILL);
+            killed = true;
+            return false;
+        }
+        if (w && killed && qobject_cast<QLabel *>(w->web)) {
+            stayed = w->isVisible();
+            shownAfter = static_cast<QLabel *>(w->web)->text();
+        } else if (!timedOut) {
+            return false;
+        }
+        if (w)
+            w->close();
+        return true;
+    });
+    ShowDiscussion(server.url("/discussion/a")); // returns as after any close, raises nothing
+    EXPECT_TRUE(killed) << "the viewer never showed the page";
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(shownAfter.contains(QStringLiteral("닫혔습니다"))) << shownAfter.toStdString();
+    EXPECT_TRUE(shownAfter.contains(server.url("/discussion/a"))) << shownAfter.toStdString();
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// The web view program ends by itself once its standard input closes, as it does when this
+// program closes the window or ends in any way (even killed): no viewer outlives its window.
+TEST(Discussion, TheViewerEndsWhenItsInputCloses)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
+        GTEST_SKIP() << "built without the web view";
+    LoopbackServer server(serveOneDiscussionPage);
+    bool ended = false;
+    QProcess::ExitStatus how = QProcess::CrashExit;
+    pollDiscussion([&](TfrmBro *w, bool timedOut) {
+        if (!(w && w->viewerShown()) && !timedOut)
+            return false;
+        if (w && w->viewer()) {
+            QProcess *viewer = w->viewer();
+            viewer->closeWriteChannel();
+            ended = viewer->waitForFinished(10000);
+            how = viewer->exitStatus();
+        }
+        if (w)
+            w->close();
+        return true;
+    });
+    ShowDiscussion(server.url("/discussion/a"));
+    EXPECT_TRUE(ended) << "the viewer did not end when its input closed";
+    EXPECT_EQ(how, QProcess::NormalExit);
 }
 
 // A page larger than a discussion page may be is refused as it arrives: the web engine never
@@ -405,7 +496,7 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
 // size, a page of one letter repeated unpacks to a thousand times what arrives.
 TEST(Discussion, AnOversizedPageIsRefusedWhileItArrives)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so")))
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/maru_webview")))
         GTEST_SKIP() << "built without the web view";
     struct Case {
         const char *name;
