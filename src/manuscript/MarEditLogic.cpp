@@ -565,3 +565,20 @@ void MarEditLogic::selectCell(int c, int r)
     finishComposition();
     moveTo(c, r);
 }
+
+void MarEditLogic::takeCell(int c, int r)
+{
+    if (!m_grid)
+        return;
+    finishComposition();
+    // moveTo() leaves the box alone when the cell stays the same: here the cell's text may
+    // have changed under it, and a box left showing the old text would be written back.
+    m_grid->setCurrent(std::clamp(c, int(G::FirstColumn), int(G::HangingColumn)),
+                       std::clamp(r, 0, m_grid->rowCount() - 1));
+    FPendingHalf = false;
+    FJustCommitted = false;
+    m_prepared = false;
+    acceptCell();
+    if (onCellChanged)
+        onCellChanged();
+}

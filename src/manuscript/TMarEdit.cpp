@@ -62,6 +62,12 @@ void TMarEdit::selectCell(int col, int row)
     afterInput();
 }
 
+void TMarEdit::takeCell(int col, int row)
+{
+    guarded([&] { m_logic.takeCell(col, row); });
+    update();
+}
+
 void TMarEdit::finishComposition()
 {
     bool finished = false;

@@ -212,8 +212,9 @@ void TfmeEditor::setInx(int kind)
     Panel7->setVisible(kind == 2);
     lblScan->setVisible(kind == 3);
     edt->setVisible(kind == 1 && !FReadOnly);
+    // The box shows the cell under it again, whatever it showed when the grid was left.
     if (kind == 1)
-        placeEditor();
+        edt->takeCell(m_cells.col(), m_cells.row());
     refreshCount();
 }
 
@@ -262,6 +263,8 @@ void TfmeEditor::LoadAnswer(QBuffer &stream)
 void TfmeEditor::ShowAnswer()
 {
     m_laying = true;
+    // A syllable still being composed belongs to the text being replaced.
+    edt->finishComposition();
     FModified = false;
     mem->clear();
     m_cells.clear();
@@ -299,9 +302,8 @@ void TfmeEditor::ShowAnswer()
         grid->gridChanged();
     }
     FSkipFocus = true;
-    edt->selectCell(cursor.x(), cursor.y());
-    if (FSkipFocus)
-        gridSelectCell(cursor.x(), cursor.y());
+    edt->takeCell(cursor.x(), cursor.y());
+    FSkipFocus = false;
     m_laying = false;
     FModified = false;
     m_unchangedCells = m_cells;
