@@ -1,7 +1,5 @@
 #include "manuscript/ImeCopyGuard.h"
 
-#include "manuscript/TMarEdit.h"
-
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -27,7 +25,7 @@ bool ImeCopyGuard::eventFilter(QObject *watched, QEvent *event)
             m_finished.forget();
         return false;
     }
-    if (type != QEvent::InputMethod || qobject_cast<TMarEdit *>(watched))
+    if (type != QEvent::InputMethod)
         return false;
     auto *ime = static_cast<QInputMethodEvent *>(event);
     const QString preedit = ime->preeditString();

@@ -7,11 +7,13 @@
 # GRIDHOST is the gridhost tool; it runs with --editor --report (the answer editor under a title
 # box, saving to a course server inside the tool, reporting grid text, saves and click points
 # on stdout). The keys are those of the Korean 2-set layout: 가 = r k, 나 = s k, 다 = e k,
-# 라 = f k. Every case types 가나다 so that 다 is still being composed, then acts.
+# 라 = f k, 마 = a k, 바 = q k. Every case leaves a syllable composing (in the grid, the title box
+# or the blank sheet) and then acts: a key, a click on a cell, a button, another text box.
 #
 # Exit status: 0 all cases passed, 1 a syllable was doubled or lost (or the run broke),
 # 77 skipped because a program or package it needs is missing. --keep leaves the work folder
-# (reports and logs) in place.
+# (reports and logs) in place. REAL_IME_CASES="title_to_grid ..." runs only the cases named;
+# REAL_IME_TRACE=1 writes every input-method event and focus change to gridhost.err there.
 
 # The cases and the clean-up are called by name (case_$c, trap).
 # shellcheck disable=SC2317
@@ -142,7 +144,7 @@ EOF
   command_app() { echo "$1" >&4; }
 
   start_app() {
-    "$GRIDHOST" --editor --report < "$WORK/commands" > "$OUT" 2> "$WORK/gridhost.err" &
+    "$GRIDHOST" --editor --report ${REAL_IME_TRACE:+--trace} < "$WORK/commands" > "$OUT" 2> "$WORK/gridhost.err" &
     APP_PID=$!
     wait_for '^ready$' 300 || return 1
     WID=$(timeout 5 xdotool search --sync --onlyvisible --name '^gridhost$' | head -1)
@@ -174,20 +176,26 @@ EOF
     FROM=$(($(wc -l < "$OUT") + 1))
   }
 
-  # Checks the case's outcome: the grid's text, the title, what was saved and printed.
+  # Checks the case's outcome: the grid's text, the title, the blank sheet's text, what was
+  # saved and printed.
   check_case() {
-    local expected_grid=$1 expected_title=${2:-제목}
-    local ok=0 grid title line
+    local expected_grid=$1 expected_title=${2:-제목} expected_blank=${3:-}
+    local ok=0 grid title blank line
     command_app dump
     wait_for '^dump ' || return 1
     grid=$(since | grep -m1 '^dump ' | cut -d' ' -f2-)
     title=$(grep '^title ' "$OUT" | tail -1 | cut -d' ' -f2-)
+    blank=$(since | grep '^blank ' | tail -1 | cut -d' ' -f2-)
     if [ "$grid" != "$expected_grid" ]; then
       echo "    grid: '$grid', expected '$expected_grid'"
       ok=1
     fi
     if [ "$title" != "$expected_title" ]; then
       echo "    title: '$title', expected '$expected_title'"
+      ok=1
+    fi
+    if [ "$blank" != "$expected_blank" ]; then
+      echo "    blank sheet: '$blank', expected '$expected_blank'"
       ok=1
     fi
     while read -r line; do
@@ -249,6 +257,41 @@ EOF
     settle
     check_case 가나다 "제목라 "
   }
+  # Composed in the blank sheet, then a click into the title box, and back: each syllable stays
+  # where it was composed.
+  case_blank_and_title() {
+    click blank
+    settle
+    click memo
+    keys r k s k e k
+    wait_for '^blank 가나$' || return 1
+    click title
+    settle
+    keys End f k space
+    wait_for '^title 제목라 $' || return 1
+    keys a k
+    click memo
+    settle
+    keys End q k space
+    wait_for '^blank 가나다바 $' || return 1
+    settle
+    check_case "" "제목라 마" "가나다바 "
+  }
+  # Composed in the title box, then a click into the grid: the syllable stays in the title.
+  case_title_to_grid() {
+    keys r k s k space
+    wait_for '^grid 가나$' || return 1
+    click title
+    settle
+    keys End space e k
+    wait_for '^title 제목 $' || return 1
+    click cell
+    settle
+    keys f k space
+    wait_for '^grid 가나라$' || return 1
+    settle
+    check_case 가나라 "제목 다"
+  }
   case_sheet_and_print() {
     type_ganada || return 1
     click blank
@@ -276,12 +319,13 @@ EOF
     check_case 가나다라
   }
 
-  cases=(typing click_cell save_twice title_box sheet_and_print)
+  all_cases="typing click_cell save_twice title_box title_to_grid blank_and_title sheet_and_print"
   if command -v xmessage > /dev/null; then
-    cases+=(deactivation)
+    all_cases+=" deactivation"
   else
     echo "  (xmessage is not installed: window deactivation is not checked)"
   fi
+  read -ra cases <<< "${REAL_IME_CASES:-$all_cases}"
   now() { date +%s.%N; }
   took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
   t0=$(now)

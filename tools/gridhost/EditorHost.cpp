@@ -293,6 +293,7 @@ int runHost(MaruApplication &app, const HostOptions &options)
                 say(centre("print", editor->Image5));
                 say(centre("blank", editor->btn2));
                 say(centre("grid", editor->btn1));
+                say(centre("memo", editor->mem));
             }
             say(QStringLiteral("ready"));
         });
@@ -316,6 +317,8 @@ int runHost(MaruApplication &app, const HostOptions &options)
                 } else if (line == "reset") {
                     if (editor) {
                         editor->cdEditor.emptyDataSet();
+                        editor->mem->clear();
+                        editor->setInx(TfmeEditor::TagGrid);
                         editor->ShowAnswer();
                         title->setText(QStringLiteral("제목"));
                     } else {
@@ -329,7 +332,8 @@ int runHost(MaruApplication &app, const HostOptions &options)
         });
         auto *watch = new QTimer(&window);
         QObject::connect(watch, &QTimer::timeout, &window,
-                         [grid, title, edt, last = QString(), lastTitle = QString(), lastShown = QString()]() mutable {
+                         [grid, title, edt, editor, last = QString(), lastTitle = QString(), lastShown = QString(),
+                          lastBlank = QString()]() mutable {
             if (edt->logic().preedit() != lastShown) {
                 lastShown = edt->logic().preedit();
                 say(QStringLiteral("composing ") + lastShown);
@@ -337,6 +341,10 @@ int runHost(MaruApplication &app, const HostOptions &options)
             if (title && title->text() != lastTitle) {
                 lastTitle = title->text();
                 say(QStringLiteral("title ") + lastTitle);
+            }
+            if (editor && editor->mem->toPlainText() != lastBlank) {
+                lastBlank = editor->mem->toPlainText();
+                say(QStringLiteral("blank ") + lastBlank);
             }
             const QString now = grid->streamText();
             if (now != last) {

@@ -10,9 +10,11 @@
 // --editor hosts the whole answer editor instead of the bare grid, under a title box like the
 // main window's, saving to a stand-in course server that runs inside gridhost.
 // --report writes what a script needs to stdout, one line each: "at NAME X Y" (screen points
-// to click: cell = cell (5, 3), title, save, print, blank, grid), "ready", "grid TEXT" on every
+// to click: cell = cell (5, 3), title, save, print, blank, grid, memo = the blank sheet's text
+// box), "ready", "grid TEXT" on every
 // change of the grid's text (its cells in stream order), "composing TEXT" on every change of
-// the syllable being composed, "title TEXT" on every change of the title box, "saved TEXT"
+// the syllable being composed, "title TEXT" on every change of the title box, "blank TEXT" on
+// every change of the blank sheet's text, "saved TEXT"
 // after every save (what the server stored), "printed TEXT" for every print, "error TEXT" for
 // an error box, and "final TEXT" when ended by SIGTERM. It reads commands from stdin, one a
 // line: "reset" starts a fresh answer and answers "reset", "dump" answers "dump TEXT".
