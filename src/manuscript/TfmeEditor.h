@@ -104,6 +104,7 @@ public:
     // The save of the save button and of the close question: a save the server refuses
     // raises with the server's message (the error box shows it; closing stays open).
     void saveFromClose() override;
+    void discardFromClose() override { dropDraft(); }
     void titleEdited(const QString &title) override { FTitle = title; }
 
     // Shows the prepared answer report; the preview window unless replaced (tests).

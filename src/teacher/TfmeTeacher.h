@@ -117,6 +117,7 @@ public:
     // closing never saves them.
     bool canSave() const override { return !FViewOnly && !FReadOnly && FMode != 0; }
     void saveFromClose() override { btnClick(TagSave); }
+    void discardFromClose() override { dropDraft(); }
 
     // The page list's entries and the page comment memo's line count, as a memo counts them.
     QStringList pageList() const;
