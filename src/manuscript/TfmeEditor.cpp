@@ -234,7 +234,8 @@ void TfmeEditor::clickTag(int tag)
     case TagGrid:
     case TagBlank:
     case TagScan:
-        setInx(tag);
+        if (tag == m_inx || switchLosesNothing(tag))
+            setInx(tag);
         break;
     case TagSave:
         saveFromClose();
@@ -252,6 +253,27 @@ void TfmeEditor::clickTag(int tag)
     default:
         break;
     }
+}
+
+// A save sends the sheet shown only. Before a switch would leave what the sheet shown holds out
+// of the next save (or replace a scanned answer on the server with the new sheet), the pupil
+// is asked; No keeps the sheet as it is. What the other sheet holds stays on it until a save.
+bool TfmeEditor::switchLosesNothing(int kind)
+{
+    QString lost;
+    if (m_inx == 1 && !m_cells.streamText().isEmpty())
+        lost = QStringLiteral("지금 원고지에 쓴 답안은 저장되지 않습니다.");
+    else if (m_inx == 2 && !mem->toPlainText().trimmed().isEmpty())
+        lost = QStringLiteral("지금 백지에 쓴 답안은 저장되지 않습니다.");
+    else if (m_inx == 3 && !cdEditor.isEmpty())
+        lost = QStringLiteral("지금 스캔한 답안(%1쪽)은 저장되지 않고, 임시저장하면 서버의 스캔한 답안이 %2 답안으로 바뀝니다.")
+                   .arg(cdEditor.recordCount())
+                   .arg(kind == 1 ? QStringLiteral("원고지") : QStringLiteral("백지"));
+    if (lost.isEmpty())
+        return true;
+    const QString target = kind == 1 ? QStringLiteral("원고지로") : kind == 2 ? QStringLiteral("백지로") : QStringLiteral("스캔으로");
+    return Dialogs::current().askYesNo(target + QStringLiteral(" 바꾸면 ") + lost + QStringLiteral(" 바꾸시겠습니까?"),
+                                       QStringLiteral("확인"));
 }
 
 void TfmeEditor::LoadAnswer(QBuffer &stream)

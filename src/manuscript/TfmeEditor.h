@@ -141,6 +141,7 @@ private:
     void keepDraft(const QByteArray &packet);
     void dropDraft();
     void fillSheetRecord();
+    bool switchLosesNothing(int kind);
 
     ManuscriptGrid m_cells;
     ManuscriptGrid m_unchangedCells; // the cells as last laid out or edited

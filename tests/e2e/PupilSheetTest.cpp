@@ -23,7 +23,7 @@ namespace {
 class PupilSheet : public DemoServerTest {
 protected:
     // S001: pupil, password, load, key, answer URL, editable, title, fixed sheet, sheet kind.
-    QString launch(const char *pupil, const char *sheet = "1")
+    QString launch(const char *pupil, const char *sheet = "0")
     {
         return write({"S001", pupil, DemoData::kPassword, "1", QString::fromLatin1(*store.lectureKey(pupil)),
                       answerUrl(pupil), "1", QStringLiteral("제목"), "0", sheet});
@@ -131,6 +131,79 @@ TEST_F(PupilSheet, TheFirstCellIsShownAndKeptAfterEveryLayout)
         dialogs.yesNoAnswers.clear();
         Drafts().remove(id);
         w.hide();
+    }
+}
+
+// A switch between the sheets would leave what the sheet shown holds out of the next save, or
+// replace the scanned pages on the server: it is asked about first, and 아니요 keeps the sheet.
+TEST_F(PupilSheet, ASheetSwitchThatWouldDropTheAnswerIsAskedAboutFirst)
+{
+    struct Case {
+        const char *what;
+        const char *pupil;
+        int from, to;
+        std::function<void(TfmeEditor &)> write; // what the pupil writes first
+        QString question;                        // empty: nothing is asked
+    };
+    const auto onGrid = [](TfmeEditor &e) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("가나"));
+        QCoreApplication::sendEvent(e.edt, &commit);
+    };
+    const auto onBlank = [](TfmeEditor &e) { QTest::keyClicks(e.mem, "abc"); };
+    const Case cases[] = {
+        {"a scanned answer to the grid", DemoData::kScanPupil, 3, 1, nullptr,
+         QStringLiteral("원고지로 바꾸면 지금 스캔한 답안(2쪽)은 저장되지 않고, 임시저장하면 서버의 스캔한 답안이 원고지 "
+                        "답안으로 바뀝니다. 바꾸시겠습니까?")},
+        {"a scanned answer to the blank sheet", DemoData::kScanPupil, 3, 2, nullptr,
+         QStringLiteral("백지로 바꾸면 지금 스캔한 답안(2쪽)은 저장되지 않고, 임시저장하면 서버의 스캔한 답안이 백지 "
+                        "답안으로 바뀝니다. 바꾸시겠습니까?")},
+        {"the grid with text to the blank sheet", DemoData::kNewPupil, 1, 2, onGrid,
+         QStringLiteral("백지로 바꾸면 지금 원고지에 쓴 답안은 저장되지 않습니다. 바꾸시겠습니까?")},
+        {"the blank sheet with text to the grid", DemoData::kNewPupil, 2, 1, onBlank,
+         QStringLiteral("원고지로 바꾸면 지금 백지에 쓴 답안은 저장되지 않습니다. 바꾸시겠습니까?")},
+        {"an empty grid to the blank sheet", DemoData::kNewPupil, 1, 2, nullptr, QString()},
+    };
+    for (const Case &c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (yes ? ", 예" : ", 아니요"));
+            const bool saved = store.answer(c.pupil).has_value();
+            const QByteArray before = store.answer(c.pupil).value_or(QByteArray());
+            TfrmMain w(write({"S001", c.pupil, DemoData::kPassword, saved ? "1" : "0",
+                              QString::fromLatin1(*store.lectureKey(c.pupil)), answerUrl(c.pupil), "1",
+                              QStringLiteral("제목"), "0", c.from == 2 ? "2" : "0"}));
+            useServer();
+            TfmeEditor *e = editorOf(w);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->Inx(), c.from);
+            ASSERT_TRUE(showActive(w));
+            if (c.write) {
+                (c.from == 1 ? static_cast<QWidget *>(e->edt) : e->mem)->setFocus();
+                c.write(*e);
+            }
+            dialogs.shown.clear();
+            dialogs.yesNoAnswers = {yes};
+            QTest::mouseClick(c.to == 1 ? e->btn1 : e->btn2, Qt::LeftButton);
+            if (c.question.isEmpty()) {
+                EXPECT_EQ(dialogs.count("ask"), 0);
+                EXPECT_EQ(e->Inx(), c.to);
+                dialogs.yesNoAnswers.clear();
+                w.hide();
+                break;
+            }
+            ASSERT_EQ(dialogs.count("ask"), 1);
+            EXPECT_EQ(dialogs.shown.first().text, c.question);
+            EXPECT_EQ(dialogs.shown.first().caption, QStringLiteral("확인"));
+            EXPECT_EQ(e->Inx(), yes ? c.to : c.from);
+            if (!yes && c.from == 3) {
+                // The scanned pages go back to the server as they came.
+                e->btnSave->click();
+                EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+                EXPECT_EQ(DataPacket::write(DataPacket::read(*store.answer(c.pupil))),
+                          DataPacket::write(DataPacket::read(before)));
+            }
+            w.hide();
+        }
     }
 }
 

@@ -340,6 +340,7 @@ TEST_F(EditorFrame, ButtonsLandTheComposingSyllableOnceFirst)
         SCOPED_TRACE(tag);
         QString printed;
         editor.showReport = [&](AnswerReport &) { printed = editor.GridText(); };
+        dialogs.defaultYes = true; // the blank sheet, though the grid holds text
         editor.resize(800, 559);
         editor.show();
         editor.clickTag(TfmeEditor::TagGrid);
