@@ -49,7 +49,10 @@ void MarEditLogic::showCellInBox()
 
 void MarEditLogic::acceptCell()
 {
+    // Whatever was typed just now belongs to the cell left: a syllable typed next goes into
+    // this cell, not the one after it.
     FPending.clear();
+    FPendingHalf = false;
     showCellInBox();
 }
 
@@ -201,9 +204,13 @@ void MarEditLogic::DeleteCell(bool backspace)
     }
     m_grid->deleteCells(c, r, 1);
     // The box shows the start cell's new text; for Backspace the cursor is moved onto that
-    // cell right after, which shows it again.
-    if (c == col() && r == row())
+    // cell right after, which shows it again. A half-width character waiting in the cell was
+    // deleted with it: it must not come back with the next one.
+    if (c == col() && r == row()) {
+        FPending.clear();
+        FPendingHalf = false;
         showCellInBox();
+    }
     if (onFocusRequest)
         onFocusRequest();
 }
