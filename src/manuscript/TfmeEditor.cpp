@@ -166,6 +166,8 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     });
     connect(grid, &ManuscriptGridView::mouseReleased, this, [this] { m_selecting = false; });
     connect(grid, &ManuscriptGridView::scrolled, this, [this] { placeEditor(); });
+    // Page Up and Page Down move by the rows shown, known once the grid has its size.
+    connect(grid, &ManuscriptGridView::resized, this, [this] { edt->logic().pageRows = grid->visibleRows(); });
     connect(mem, &QPlainTextEdit::textChanged, this, [this] { contentEdited(); });
 
     Panel7->hide();
@@ -510,6 +512,17 @@ void TfmeEditor::edtGridEdited()
         return;
     m_unchangedCells = m_cells;
     contentEdited();
+}
+
+void TfmeEditor::titleEdited(const QString &title)
+{
+    if (title == FTitle)
+        return;
+    FTitle = title;
+    if (m_laying || FReadOnly)
+        return;
+    FModified = true;
+    scheduleDraft();
 }
 
 void TfmeEditor::contentEdited()
