@@ -105,7 +105,8 @@ public:
     // raises with the server's message (the error box shows it; closing stays open).
     void saveFromClose() override;
     void discardFromClose() override { dropDraft(); }
-    void titleEdited(const QString &title) override { FTitle = title; }
+    // The title is part of the answer: a change is unsaved work like a change on the sheet.
+    void titleEdited(const QString &title) override;
 
     // Shows the prepared answer report; the preview window unless replaced (tests).
     std::function<void(AnswerReport &)> showReport;

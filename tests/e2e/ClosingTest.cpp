@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <functional>
 
@@ -189,6 +191,27 @@ TEST_F(Closing, EveryStackedWorkspaceWithUnsavedWorkIsAskedAboutNewestFirst)
         Drafts().remove(answerId(DemoData::kGridPupil));
         Drafts().remove(answerId(DemoData::kNewPupil));
     }
+}
+
+// The title is part of the answer: a title typed and not saved is unsaved work.
+TEST_F(Closing, AnEditedTitleAloneIsAskedAbout)
+{
+    TfrmMain w(s001(DemoData::kGridPupil));
+    useServer();
+    TfmeEditor *e = editorOf(w);
+    ASSERT_NE(e, nullptr);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.txtTitle, Qt::LeftButton);
+    QTest::keyClick(w.txtTitle, Qt::Key_End);
+    QTest::keyClicks(w.txtTitle, "2");
+    dialogs.shown.clear();
+    dialogs.cancellableAnswers = {true};
+    EXPECT_TRUE(w.FormClose());
+    EXPECT_EQ(dialogs.count("ask"), 1);
+    EXPECT_EQ(Cp949::decode(*store.answerTitle(DemoData::kGridPupil)), QStringLiteral("제목2")) << "saved";
+    w.hide();
 }
 
 } // namespace
