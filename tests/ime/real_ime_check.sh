@@ -8,7 +8,7 @@
 # box, saving to a course server inside the tool, reporting grid text, saves and click points
 # on stdout), then with --teacher --report (the teacher's workspace: 총평, 첨삭지도 and the text
 # dialog of a mark). The keys are those of the Korean 2-set layout: 가 = r k, 나 = s k, 다 = e k,
-# 라 = f k, 마 = a k, 바 = q k. Every case leaves a syllable composing (in the grid, the title box
+# 라 = f k, 마 = a k, 바 = q k. Every case leaves a syllable composing (in the grid, the title box,
 # the blank sheet, a comment or the text dialog) and then acts: a key, a click on a cell, a
 # button, another text box.
 #

@@ -5,6 +5,7 @@
 // then, fcitx5 does not.
 #include "CorrectionFixtures.h"
 #include "DemoData.h"
+#include "ImeEvents.h"
 #include "TestSupport.h"
 #include "board/TBoardItem.h"
 #include "board/TBoardItems.h"
@@ -24,48 +25,23 @@
 
 namespace {
 
-enum class Ime { Ibus, Fcitx5 };
-
-void send(QObject *to, const QString &preedit, const QString &commit = QString())
-{
-    QInputMethodEvent e(preedit, {});
-    e.setCommitString(commit);
-    QCoreApplication::sendEvent(to, &e);
-}
-
-// Types syllables into the focused control, the last one left composing. At each syllable's end
-// ibus sends an empty preedit, the bare commit and the next preedit; fcitx5 the bare commit and
-// the next preedit.
+// Types syllables into the focused control, the last one left composing.
 void type(Ime ime, const QString &syllables)
 {
-    QString held;
-    for (QChar s : syllables) {
-        QObject *to = QApplication::focusWidget();
-        if (!held.isEmpty()) {
-            if (ime == Ime::Ibus)
-                send(to, QString());
-            send(to, QString(), held);
-        }
-        send(to, QString(s));
-        held = QString(s);
-    }
+    typeIme(QApplication::focusWidget(), ime, syllables);
 }
 
 // Qt's commit of the shown syllable into the control the focus leaves.
 void focusLeaves(const QString &shown)
 {
-    send(QApplication::focusWidget(), QString(), shown);
+    sendIme(QApplication::focusWidget(), QString(), shown);
 }
 
 // ibus's copy of a finished syllable, to whatever has the focus by then.
 void copyArrives(Ime ime, const QString &syllable)
 {
-    if (ime != Ime::Ibus)
-        return;
-    QObject *to = QApplication::focusWidget();
-    send(to, QString());
-    send(to, QString(), syllable);
-    send(to, QString());
+    if (ime == Ime::Ibus)
+        copyIme(QApplication::focusWidget(), ime, syllable);
 }
 
 // The window comes to the front and takes the keyboard, as a click on it makes it do (the

@@ -36,6 +36,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -221,6 +222,27 @@ QString centre(const char *name, const QWidget *w)
     return place(name, w, w->rect().center());
 }
 
+// Commands on stdin, one a line, each handed to `run` as it arrives.
+void readCommands(QObject *parent, std::function<void(const QByteArray &)> run)
+{
+    auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, parent);
+    auto input = std::make_shared<QByteArray>();
+    QObject::connect(commands, &QSocketNotifier::activated, parent, [=] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            commands->setEnabled(false);
+            return;
+        }
+        input->append(buffer, int(n));
+        for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
+            const QByteArray line = input->left(end).trimmed();
+            input->remove(0, end + 1);
+            run(line);
+        }
+    });
+}
+
 // The teacher's workspace on the demo answer, with one text mark on page 1, and its report.
 int runTeacher(MaruApplication &app, const HostOptions &options)
 {
@@ -253,30 +275,17 @@ int runTeacher(MaruApplication &app, const HostOptions &options)
         say(QStringLiteral("ready"));
     });
     auto markText = [mark] { return QString(mark->Text()).remove(QStringLiteral("\r\n")); };
-    auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
-    auto input = std::make_shared<QByteArray>();
-    QObject::connect(commands, &QSocketNotifier::activated, &window, [=] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            commands->setEnabled(false);
-            return;
-        }
-        input->append(buffer, int(n));
-        for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
-            const QByteArray line = input->left(end).trimmed();
-            input->remove(0, end + 1);
-            if (line == "dump") {
-                say(QStringLiteral("dump %1|%2|%3").arg(teacher->Memo1->toPlainText(), teacher->Memo2->toPlainText(), markText()));
-            } else if (line == "reset") {
-                teacher->Memo1->clear();
-                teacher->Memo2->clear();
-                mark->SetText(QStringLiteral("표시"));
-                mark->SetBounds(markBox.left(), markBox.top(), markBox.right(), markBox.bottom());
-                teacher->Board->RedrawBoard();
-                teacher->Memo1->setFocus();
-                say(QStringLiteral("reset"));
-            }
+    readCommands(&window, [=](const QByteArray &line) {
+        if (line == "dump") {
+            say(QStringLiteral("dump %1|%2|%3").arg(teacher->Memo1->toPlainText(), teacher->Memo2->toPlainText(), markText()));
+        } else if (line == "reset") {
+            teacher->Memo1->clear();
+            teacher->Memo2->clear();
+            mark->SetText(QStringLiteral("표시"));
+            mark->SetBounds(markBox.left(), markBox.top(), markBox.right(), markBox.bottom());
+            teacher->Board->RedrawBoard();
+            teacher->Memo1->setFocus();
+            say(QStringLiteral("reset"));
         }
     });
     auto *watch = new QTimer(&window);
@@ -401,35 +410,22 @@ int runHost(MaruApplication &app, const HostOptions &options)
         });
         // Commands on stdin, one a line: "reset" starts a fresh answer (empty grid, the title
         // "제목", the cell editor focused) and answers "reset"; "dump" answers "dump TEXT".
-        auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
-        auto input = std::make_shared<QByteArray>();
-        QObject::connect(commands, &QSocketNotifier::activated, &window, [=, &bare] {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                commands->setEnabled(false);
-                return;
-            }
-            input->append(buffer, int(n));
-            for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
-                const QByteArray line = input->left(end).trimmed();
-                input->remove(0, end + 1);
-                if (line == "dump") {
-                    say(QStringLiteral("dump ") + grid->streamText());
-                } else if (line == "reset") {
-                    if (editor) {
-                        editor->cdEditor.emptyDataSet();
-                        editor->mem->clear();
-                        editor->setInx(TfmeEditor::TagGrid);
-                        editor->ShowAnswer();
-                        title->setText(QStringLiteral("제목"));
-                    } else {
-                        bare.clear();
-                        edt->selectCell(ManuscriptGrid::FirstColumn, 0);
-                    }
-                    edt->setFocus();
-                    say(QStringLiteral("reset"));
+        readCommands(&window, [=, &bare](const QByteArray &line) {
+            if (line == "dump") {
+                say(QStringLiteral("dump ") + grid->streamText());
+            } else if (line == "reset") {
+                if (editor) {
+                    editor->cdEditor.emptyDataSet();
+                    editor->mem->clear();
+                    editor->setInx(TfmeEditor::TagGrid);
+                    editor->ShowAnswer();
+                    title->setText(QStringLiteral("제목"));
+                } else {
+                    bare.clear();
+                    edt->selectCell(ManuscriptGrid::FirstColumn, 0);
                 }
+                edt->setFocus();
+                say(QStringLiteral("reset"));
             }
         });
         auto *watch = new QTimer(&window);

@@ -2,6 +2,7 @@
 // two common ones on X deliver their events: a syllable composed while a button is clicked or
 // the focus moves lands once, and the copy the input method hands over afterwards is dropped
 // wherever it goes.
+#include "ImeEvents.h"
 #include "TestSupport.h"
 #include "manuscript/ManuscriptGridView.h"
 #include "manuscript/StorableTextEdit.h"
@@ -18,42 +19,6 @@
 
 namespace {
 
-void send(QWidget *to, const QString &preedit, const QString &commit = QString())
-{
-    QInputMethodEvent e(preedit, {});
-    e.setCommitString(commit);
-    QApplication::sendEvent(to, &e);
-}
-
-enum class Ime { Ibus, Fcitx5 };
-
-// Types syllables, the last one left composing. At each syllable's end ibus sends an empty
-// preedit, the bare commit and the next preedit; fcitx5 the bare commit and the next preedit.
-void type(QWidget *box, Ime ime, const QString &syllables)
-{
-    QString held;
-    for (QChar s : syllables) {
-        if (!held.isEmpty()) {
-            if (ime == Ime::Ibus)
-                send(box, QString());
-            send(box, QString(), held);
-        }
-        send(box, QString(s));
-        held = QString(s);
-    }
-}
-
-// The copy of a finished syllable the input method hands over: ibus after an empty preedit
-// (and another after it), fcitx5 bare.
-void copyOf(QWidget *to, Ime ime, const QString &syllable)
-{
-    if (ime == Ime::Ibus)
-        send(to, QString());
-    send(to, QString(), syllable);
-    if (ime == Ime::Ibus)
-        send(to, QString());
-}
-
 TEST(TextBoxIme, AComposedSyllableLandsOnceWhenAButtonActsOrTheFocusMoves)
 {
     struct Case {
@@ -68,26 +33,26 @@ TEST(TextBoxIme, AComposedSyllableLandsOnceWhenAButtonActsOrTheFocusMoves)
         window.show();
         a.setFocus();
 
-        type(&a, c.ime, QStringLiteral("가나다"));
+        typeIme(&a, c.ime, QStringLiteral("가나다"));
         EXPECT_EQ(a.toPlainText(), QStringLiteral("가나"));
         EXPECT_EQ(a.composing(), QStringLiteral("다"));
         QWidget *copyGoesTo = &a;
         if (c.focusMoves) {
             // Qt commits the shown syllable into the box it leaves.
-            send(&a, QString(), QStringLiteral("다"));
+            sendIme(&a, QString(), QStringLiteral("다"));
             b.setFocus();
             copyGoesTo = &b;
         } else {
             a.finishComposition();
         }
         EXPECT_EQ(a.toPlainText(), QStringLiteral("가나다"));
-        copyOf(copyGoesTo, c.ime, QStringLiteral("다"));
+        copyIme(copyGoesTo, c.ime, QStringLiteral("다"));
         EXPECT_EQ(a.toPlainText(), QStringLiteral("가나다"));
         EXPECT_EQ(b.toPlainText(), QString());
 
         // The next syllable typed is the writer's own again, even the same one.
-        type(copyGoesTo, c.ime, QStringLiteral("다"));
-        send(copyGoesTo, QString(), QStringLiteral("다"));
+        typeIme(copyGoesTo, c.ime, QStringLiteral("다"));
+        sendIme(copyGoesTo, QString(), QStringLiteral("다"));
         EXPECT_TRUE(static_cast<StorableTextEdit *>(copyGoesTo)->toPlainText().endsWith(QStringLiteral("다다"))
                     || copyGoesTo == &b);
         if (copyGoesTo == &b)
@@ -144,20 +109,20 @@ TEST(TextBoxIme, ASyllableComposedInOneControlStaysThereWhenThePupilClicksIntoAn
             clickInto(c.from);
             ASSERT_EQ(QApplication::focusWidget(), from);
             const QString fromBefore = text(c.from), toBefore = text(c.to);
-            type(from, ime, QStringLiteral("가나다"));
+            typeIme(from, ime, QStringLiteral("가나다"));
             // Qt's commit of the shown syllable as the focus leaves, then the click.
-            send(from, QString(), QStringLiteral("다"));
+            sendIme(from, QString(), QStringLiteral("다"));
             clickInto(c.to);
             QWidget *to = QApplication::focusWidget();
             ASSERT_EQ(to, control(c.to));
             if (ime == Ime::Ibus)
-                copyOf(to, ime, QStringLiteral("다"));
+                copyIme(to, ime, QStringLiteral("다"));
             EXPECT_EQ(text(c.from).remove(fromBefore), QStringLiteral("가나다")) << "where it was composed";
             EXPECT_EQ(text(c.to), toBefore) << "nothing reached the control clicked";
 
             // What the pupil types there next goes in.
-            type(to, ime, QStringLiteral("라"));
-            send(to, QString(), QStringLiteral("라"));
+            typeIme(to, ime, QStringLiteral("라"));
+            sendIme(to, QString(), QStringLiteral("라"));
             EXPECT_EQ(text(c.to).remove(toBefore), QStringLiteral("라"));
             EXPECT_EQ(text(c.from).remove(fromBefore), QStringLiteral("가나다"));
         }
