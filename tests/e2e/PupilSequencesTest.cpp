@@ -133,6 +133,94 @@ QString Step::describe() const
     return QString();
 }
 
+// The steps, made by name.
+
+Step start(int saved, int sheet = 1, std::uint32_t seed = 7)
+{
+    Step s;
+    s.kind = Step::Start;
+    s.a = saved;
+    s.b = sheet;
+    s.seed = seed;
+    return s;
+}
+Step latin(const QString &text)
+{
+    Step s;
+    s.kind = Step::Latin;
+    s.text = text;
+    return s;
+}
+Step key(int k)
+{
+    Step s;
+    s.kind = Step::Key;
+    s.a = k;
+    return s;
+}
+Step click(int col, int shownRow)
+{
+    Step s;
+    s.kind = Step::ClickCell;
+    s.a = col;
+    s.b = shownRow;
+    return s;
+}
+Step compose(const QString &syllables, Style style, std::optional<Step> then)
+{
+    Step s;
+    s.kind = Step::Compose;
+    s.text = syllables;
+    s.style = style;
+    if (then)
+        s.then = std::make_shared<Step>(*then);
+    return s;
+}
+Step title(const QString &text, Style style)
+{
+    Step s;
+    s.kind = Step::TitleEdit;
+    s.text = text;
+    s.style = style;
+    return s;
+}
+Step save(Step::Serve how)
+{
+    Step s;
+    s.kind = Step::Save;
+    s.a = how;
+    return s;
+}
+Step crash(bool restore)
+{
+    Step s;
+    s.kind = Step::Crash;
+    s.yes = restore;
+    return s;
+}
+Step reopen(int answer)
+{
+    Step s;
+    s.kind = Step::Reopen;
+    s.a = answer;
+    return s;
+}
+Step sheet(int kind, bool yes)
+{
+    Step s;
+    s.kind = Step::Sheet;
+    s.a = kind;
+    s.yes = yes;
+    return s;
+}
+Step plain(Step::Kind kind, int a = 0)
+{
+    Step s;
+    s.kind = kind;
+    s.a = a;
+    return s;
+}
+
 const QString kSyllables = QStringLiteral("가나다라한글끝각똠햏");
 const QString kLatin = QStringLiteral("abxyz019AZ.,?!'-~()\\\"");
 
@@ -141,13 +229,13 @@ std::vector<Step> generate(std::uint64_t seed)
     std::mt19937_64 rng(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto chance = [&](int percent) { return pick(100) < percent; };
-    auto syllables = [&](int most) {
+    auto someSyllables = [&](int most) {
         QString s;
         for (int n = 1 + pick(most); n > 0; --n)
             s += kSyllables[pick(kSyllables.size())];
         return s;
     };
-    auto latin = [&](int most) {
+    auto someLatin = [&](int most) {
         QString s;
         for (int n = 1 + pick(most); n > 0; --n)
             s += kLatin[pick(kLatin.size())];
@@ -158,105 +246,80 @@ std::vector<Step> generate(std::uint64_t seed)
                         Qt::Key_PageUp,    Qt::Key_PageDown,  Qt::Key_Insert};
     const Style style = Style(pick(3));
 
-    auto keyStep = [&] {
-        Step s;
-        s.kind = Step::Key;
-        s.a = keys[pick(int(std::size(keys)))];
-        return s;
-    };
+    auto keyStep = [&] { return key(keys[pick(int(std::size(keys)))]); };
+    // Draws taken one by one: the order in which arguments are evaluated is not fixed, and a
+    // seed must give the same sequence on every build.
     auto clickStep = [&] {
-        Step s;
-        s.kind = Step::ClickCell;
-        s.a = 1 + pick(21);
-        s.b = pick(16);
-        return s;
+        const int col = 1 + pick(21);
+        return click(col, pick(16));
     };
     auto saveStep = [&] {
-        Step s;
-        s.kind = Step::Save;
         const int r = pick(100);
-        s.a = r < 60 ? Step::Accept : r < 70 ? Step::Refuse : r < 78 ? Step::Error500 : r < 89 ? Step::DropBefore : Step::DropAfter;
-        return s;
+        return save(r < 60 ? Step::Accept
+                : r < 70   ? Step::Refuse
+                : r < 78   ? Step::Error500
+                : r < 89   ? Step::DropBefore
+                           : Step::DropAfter);
     };
     auto sheetStep = [&] {
-        Step s;
-        s.kind = Step::Sheet;
-        s.a = 1 + pick(2);
-        s.yes = chance(60);
-        return s;
+        const int kind = 1 + pick(2);
+        return sheet(kind, chance(60));
     };
 
     std::vector<Step> steps;
-    Step start;
-    start.kind = Step::Start;
     const int r = pick(100);
-    start.a = r < 45 ? 0 : r < 80 ? 1 : r < 92 ? 2 : 3;
-    start.b = start.a == 0 && chance(20) ? 2 : 1;
-    start.seed = std::uint32_t(rng());
-    steps.push_back(start);
+    const int saved = r < 45 ? 0 : r < 80 ? 1 : r < 92 ? 2 : 3;
+    const int sheetField = saved == 0 && chance(20) ? 2 : 1;
+    steps.push_back(start(saved, sheetField, std::uint32_t(rng())));
 
     const int length = 20 + pick(250);
     for (int i = 0; i < length; ++i) {
         const int k = pick(100);
-        Step s;
         if (k < 24) {
-            s.kind = Step::Compose;
-            s.style = chance(80) ? style : Style(pick(3));
-            s.text = syllables(4);
+            const Style st = chance(80) ? style : Style(pick(3));
+            const QString text = someSyllables(4);
             const int e = pick(100);
-            Step then;
-            if (e < 8) {
-                // erased: no step ends it
-            } else {
-                if (e < 45)
-                    then = keyStep();
-                else if (e < 60) {
-                    then.kind = Step::Latin;
-                    then.text = latin(2);
-                } else if (e < 75)
-                    then = clickStep();
-                else if (e < 82) {
-                    then.kind = Step::TitleEdit;
-                    then.style = s.style;
-                    then.text = chance(50) ? syllables(2) : latin(3);
-                } else if (e < 88)
-                    then = saveStep();
-                else if (e < 94)
-                    then = sheetStep();
-                else
-                    then.kind = Step::Print;
-                s.then = std::make_shared<Step>(then);
-            }
+            std::optional<Step> then; // none: the syllable is erased
+            if (e < 8)
+                then.reset();
+            else if (e < 45)
+                then = keyStep();
+            else if (e < 60)
+                then = latin(someLatin(2));
+            else if (e < 75)
+                then = clickStep();
+            else if (e < 82)
+                then = title(chance(50) ? someSyllables(2) : someLatin(3), st);
+            else if (e < 88)
+                then = saveStep();
+            else if (e < 94)
+                then = sheetStep();
+            else
+                then = plain(Step::Print);
+            steps.push_back(compose(text, st, then));
         } else if (k < 44) {
-            s.kind = Step::Latin;
-            s.text = latin(4);
+            steps.push_back(latin(someLatin(4)));
         } else if (k < 70) {
-            s = keyStep();
+            steps.push_back(keyStep());
         } else if (k < 78) {
-            s = clickStep();
+            steps.push_back(clickStep());
         } else if (k < 81) {
-            s.kind = Step::TitleEdit;
-            s.style = style;
-            s.text = chance(50) ? syllables(2) : latin(3);
+            steps.push_back(title(chance(50) ? someSyllables(2) : someLatin(3), style));
         } else if (k < 85) {
-            s = sheetStep();
+            steps.push_back(sheetStep());
         } else if (k < 91) {
-            s = saveStep();
+            steps.push_back(saveStep());
         } else if (k < 92) {
-            s.kind = Step::Print;
+            steps.push_back(plain(Step::Print));
         } else if (k < 95) {
-            s.kind = Step::Wheel;
-            s.a = pick(7) - 3;
+            steps.push_back(plain(Step::Wheel, pick(7) - 3));
         } else if (k < 98) {
-            s.kind = Step::DraftPause;
+            steps.push_back(plain(Step::DraftPause));
         } else if (k < 99) {
-            s.kind = Step::Crash;
-            s.yes = chance(70);
+            steps.push_back(crash(chance(70)));
         } else {
-            s.kind = Step::Reopen;
-            s.a = pick(3) - 1;
+            steps.push_back(reopen(pick(3) - 1));
         }
-        steps.push_back(s);
     }
     return steps;
 }
@@ -1510,84 +1573,8 @@ TEST_F(PupilSequences, EveryStepShowsSendsAndKeepsTheSameText)
 }
 
 // Sequences the check found faults with, shortened; each stays a plain test.
-namespace found {
-
-Step start(int saved, int sheet = 1)
-{
-    Step s;
-    s.kind = Step::Start;
-    s.a = saved;
-    s.b = sheet;
-    s.seed = 7;
-    return s;
-}
-Step latin(const char *text)
-{
-    Step s;
-    s.kind = Step::Latin;
-    s.text = QString::fromUtf8(text);
-    return s;
-}
-Step key(int k)
-{
-    Step s;
-    s.kind = Step::Key;
-    s.a = k;
-    return s;
-}
-Step click(int col, int shownRow)
-{
-    Step s;
-    s.kind = Step::ClickCell;
-    s.a = col;
-    s.b = shownRow;
-    return s;
-}
-Step compose(const char *syllables, Style style, std::optional<Step> then)
-{
-    Step s;
-    s.kind = Step::Compose;
-    s.text = QString::fromUtf8(syllables);
-    s.style = style;
-    if (then)
-        s.then = std::make_shared<Step>(*then);
-    return s;
-}
-Step title(const char *text, Style style)
-{
-    Step s;
-    s.kind = Step::TitleEdit;
-    s.text = QString::fromUtf8(text);
-    s.style = style;
-    return s;
-}
-Step save(Step::Serve how)
-{
-    Step s;
-    s.kind = Step::Save;
-    s.a = how;
-    return s;
-}
-Step crash(bool restore)
-{
-    Step s;
-    s.kind = Step::Crash;
-    s.yes = restore;
-    return s;
-}
-Step reopen(int answer)
-{
-    Step s;
-    s.kind = Step::Reopen;
-    s.a = answer;
-    return s;
-}
-
-} // namespace found
-
 TEST_F(PupilSequences, SequencesThatFoundFaultsStayFixed)
 {
-    using namespace found;
     const struct {
         const char *fault;
         std::vector<Step> steps;
@@ -1615,7 +1602,6 @@ TEST_F(PupilSequences, SequencesThatFoundFaultsStayFixed)
 // the draft taken back, the answer saves.
 TEST_F(PupilSequences, LostRepliesLoseNothing)
 {
-    using namespace found;
     const std::vector<Step> steps = {start(0),
                                      latin("ab"),
                                      save(Step::DropBefore),
@@ -1630,4 +1616,3 @@ TEST_F(PupilSequences, LostRepliesLoseNothing)
     EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString() << "\n"
                                       << listing(steps).toStdString();
 }
-
