@@ -4,6 +4,8 @@
 #   ./run.sh test    build, then run every test (non-zero exit on any failure)
 #   ./run.sh demo [pupil|pupil-new|pupil-blank|pupil-scan|pupil-readonly]
 #                    build, start the stand-in course server and open the program on it
+#   ./run.sh package build the programs alone (no tests, no test hooks) into build-package/
+#                    and make the Debian package build-package/maruclass_<version>_<arch>.deb
 #   ./run.sh fuzz [SECONDS] [TARGET...]
 #                    build the fuzz targets with clang into build-fuzz/ and run each in turn
 #                    for SECONDS (default 60), at the lowest priority; seeds from fuzz/corpus/,
@@ -19,7 +21,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libturbojpeg0-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   fonts-nanum fonts-nanum-coding fonts-liberation2 qt6-translations-l10n xvfb xauth imagemagick poppler-utils openssl
-  ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils)
+  ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils
+  dpkg-dev xdg-utils desktop-file-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
+  php-cli)
 
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -53,6 +57,9 @@ build() {
 }
 
 run_tests() {
+  install_packages
+  # The test configuration: the crash tests type through the program's test hook.
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARU_TEST_HOOKS=ON >/dev/null
   build
   export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
   (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
@@ -61,6 +68,20 @@ run_tests() {
 demo() {
   build
   exec "$ROOT/tools/demo.sh" "$BUILD/bin" "${1:-pupil}"
+}
+
+# The package is built on its own: a release build of the programs without the tests (and so
+# without the hooks the tests use), installed below /usr.
+package() {
+  install_packages
+  local dir=$ROOT/build-package
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+      -DMARU_BUILD_TESTS=OFF -DMARU_BUILD_BENCH=OFF
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+  (cd "$dir" && cpack -G DEB)
+  ls "$dir"/maruclass_*.deb
 }
 
 # run_sequence_check NAME SECONDS: one randomized workspace check, from the normal build.
@@ -140,6 +161,7 @@ case "${1:-}" in
   build) build ;;
   test) run_tests ;;
   demo) shift; demo "${1:-pupil}" ;;
+  package) package ;;
   fuzz) shift; fuzz "$@" ;;
-  *) echo "usage: $0 build|test|demo [case]|fuzz [seconds] [target...]" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|demo [case]|package|fuzz [seconds] [target...]" >&2; exit 2 ;;
 esac

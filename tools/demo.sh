@@ -37,7 +37,8 @@ cp949() { printf '%s' "$1" | iconv -f UTF-8 -t CP949; }
 # port when that one is taken.
 start_server() {
   rm -f "$WORK/port"
-  "$BIN/courseserver" --seed --db "$DB" --port "$1" --port-file "$WORK/port" >"$WORK/server.log" 2>&1 &
+  "$BIN/courseserver" --seed --db "$DB" --port "$1" --port-file "$WORK/port" \
+    --reply-delay "${MARU_DEMO_REPLY_DELAY:-0}" >"$WORK/server.log" 2>&1 &
   SERVER_PID=$!
   for _ in $(seq 100); do
     [ -s "$WORK/port" ] && return 0

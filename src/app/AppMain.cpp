@@ -2,39 +2,96 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FirstPaint.h"
+#include "platform/InstallLayout.h"
 #include "platform/MaruError.h"
 #include "net/Transfer.h"
 #include "records/AnswerSheet.h"
 #include "records/LaunchFile.h"
 #include "platform/Fonts.h"
+#include "platform/ProgramStart.h"
+#include "net/ServerConfig.h"
 #include "app/SingleInstance.h"
 #include "app/TestTyping.h"
 #include "app/TfrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
+#include <QFileInfo>
 #include <QTimer>
-#include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
+
+#if defined(Q_OS_WIN)
+#  include <windows.h>
+#endif
+
+#ifndef MARU_VERSION
+#  define MARU_VERSION "0"
+#endif
 
 namespace {
 
-// The program speaks Korean whatever the machine's language: the buttons of the standard
-// boxes read "예" / "아니요" / "확인" rather than Yes / No / OK.
-void installKoreanTranslations()
+// Standard output of a program that has no console of its own on Windows: the console of the
+// command line that started it, when there is one.
+void writeOut(const QString &text)
 {
-    static QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&translator);
+#if defined(Q_OS_WIN)
+    if (AttachConsole(ATTACH_PARENT_PROCESS))
+        std::freopen("CONOUT$", "w", stdout);
+#endif
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString usageText()
+{
+    // Where an administrator puts the configuration, and which file the program reads now.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString name = QString::fromLatin1(ServerConfig::kIniName);
+    QStringList places{QDir::toNativeSeparators(programDir)};
+    if (const QString system = InstallLayout::systemConfigDir(programDir); !system.isEmpty())
+        places << QDir::toNativeSeparators(system);
+    const QString ini = ServerConfig::iniPath();
+    const QString reading = QFileInfo::exists(ini) ? QDir::toNativeSeparators(ini)
+                                                   : QStringLiteral("없음 (기본 설정으로 시작합니다)");
+    return QStringLiteral("사용법: maruclass 실행파일\n"
+                          "       maruclass --help | --version\n"
+                          "\n"
+                          "강좌 사이트의 실행기가 만든 실행 파일(.maru)을 열어 답안 쓰기, 첨삭, 첨삭 보기 가운데\n"
+                          "하나를 시작합니다. 실행 파일 없이는 시작하지 않습니다.\n"
+                          "\n"
+                          "설정 파일 %1: %2\n"
+                          "지금 읽는 설정 파일: %3\n")
+        .arg(name,
+             places.size() == 1 ? places[0] + QStringLiteral("에서 찾습니다.")
+                                : places.join(QStringLiteral(", ")) + QStringLiteral("의 차례로 찾습니다."),
+             reading);
 }
 
 } // namespace
+
+std::optional<int> answerWithoutWindow(int argc, char **argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool version = std::strcmp(argv[1], "--version") == 0;
+    if ((!help && !version) || QFileInfo::exists(QFile::decodeName(argv[1])))
+        return std::nullopt;
+    QCoreApplication app(argc, argv); // the program's folder, for the configuration's place
+    writeOut(help ? usageText() : QStringLiteral("maruclass %1\n").arg(QStringLiteral(MARU_VERSION)));
+    return 0;
+}
 
 void setUpApplication()
 {
     // The title names the program (taskbar, process list, the error box). It is not the
     // display name, which the platform would append to every window's caption.
     QApplication::setApplicationName(QStringLiteral("노을결글마루"));
+    ProgramStart::setProgramIcon();
     registerKoreanFonts();
 }
 
@@ -62,14 +119,19 @@ void prefetchSavedAnswer(const QString &launchPath)
 
 } // namespace
 
-int runMaruclass(const QStringList &arguments)
+int runMaruclass(const QStringList &arguments, const std::function<bool()> &converterAvailable)
 {
-    installKoreanTranslations();
+    // The program speaks Korean whatever the machine's language: the buttons of the standard
+    // boxes read "예" / "아니요" / "확인" rather than Yes / No / OK.
+    ProgramStart::installKoreanTranslations();
     const QString launchPath = arguments.value(1);
     if (launchPath.isEmpty()) {
         ShowNotice(QStringLiteral("이 프로그램은 단독으로 실행할수 없습니다."));
         return 0;
     }
+    // Without the converter every answer would be read and saved as empty text.
+    if (!ProgramStart::textConverterReady(converterAvailable))
+        return 1;
     setUpApplication();
 
     // A program of this user already running takes the launch file and stacks its workspace
@@ -81,6 +143,7 @@ int runMaruclass(const QStringList &arguments)
     SingleInstance instance(nullptr, name);
     // The saved answer is asked for now: it travels while the window is made.
     prefetchSavedAnswer(launchPath);
+    answerDialogsForTests();
     TfrmMain window(launchPath);
     if (instance.listen()) {
         QObject::connect(&instance, &SingleInstance::pathReceived, &window, [&window](const QString &path) {

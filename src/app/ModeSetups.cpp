@@ -8,6 +8,7 @@
 #include "platform/MaruError.h"
 #include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
+#include "teacher/CorrectionRecords.h"
 #include "teacher/TfmeTeacher.h"
 #include "net/Transfer.h"
 #include "platform/ClickableImage.h"
@@ -80,6 +81,9 @@ void TfrmMain::SetupAnswerMode(const QStringList &fields)
     // Work that a crash kept from the server comes back when the pupil wants it.
     if (editor->offerDraft())
         txtTitle->setText(editor->FTitle);
+    // The answer open in another copy of the program is read-only here.
+    if (editor->FReadOnly)
+        txtTitle->setEnabled(false);
     StyleCaptionPanel(QString());
     editor->refreshCount();
     if (!loadError.isNull())
@@ -110,7 +114,7 @@ void TfrmMain::SetupCorrectionMode(const QStringList &fields)
         ShowNotice(QStringLiteral("답안지가 없습니다."));
         return;
     }
-    loadTeacherData(*teacher, /*answerErrorsPassOver=*/true);
+    loadTeacherData(*teacher, /*loadCorrectionAsAsked=*/true);
     if (!teacher->FEditable)
         teacher->MakeReadOnly();
     // A kept draft goes in as if it had been downloaded, when the teacher wants it.
@@ -145,32 +149,32 @@ void TfrmMain::SetupReviewMode(const QStringList &fields)
         ShowNotice(QStringLiteral("답안지가 없습니다."));
         return;
     }
-    loadTeacherData(*teacher, /*answerErrorsPassOver=*/false);
+    loadTeacherData(*teacher, /*loadCorrectionAsAsked=*/false);
     teacher->BuildPages();
     teacher->MakeViewOnly();
     StyleCaptionPanel(QString());
     teacher->pGridTopLeftChanged();
 }
 
-// Downloads the pupil's answer and the saved correction into the teacher's workspace. In
-// correction mode answer data that cannot be read is passed over (the pages are then empty);
-// a failed download is never passed over. After a failed download the workspace is locked:
-// a save would otherwise replace the stored correction with one built on missing data.
-void TfrmMain::loadTeacherData(TfmeTeacher &teacher, bool answerErrorsPassOver)
+// Downloads the pupil's answer and the saved correction into the teacher's workspace, each
+// held to its limit as it arrives. After a failed download, and after an answer that came but
+// cannot be read, the workspace is locked: a save would otherwise replace the stored
+// correction (and its thumbnail) with one built on missing data.
+void TfrmMain::loadTeacherData(TfmeTeacher &teacher, bool loadCorrectionAsAsked)
 {
     try {
-        const QByteArray answer = DownloadBytes(teacher.FAnswerUrl);
+        const QByteArray answer = DownloadBytes(teacher.FAnswerUrl, AnswerSheet::kMaxAnswerBytes);
         try {
-            DataPacket::read(answer, teacher.cdEditor);
-        } catch (const MaruError &) {
-            if (!answerErrorsPassOver)
-                throw;
-            teacher.cdEditor.setFields(FieldLists::answerSheet());
+            AnswerSheet::readAnswer(answer, teacher.cdEditor);
+        } catch (const MaruError &e) {
+            throw MaruError(QStringLiteral("답안을 읽을 수 없습니다. 첨삭이 잘못 저장되지 않도록 지금은 저장할 수 "
+                                           "없습니다.\n(%1)")
+                                .arg(e.message()));
         }
-        const bool correction = answerErrorsPassOver ? teacher.FLoadCorrection && !teacher.FCorrectionUrl.isEmpty()
-                                                     : !teacher.FCorrectionUrl.isEmpty();
+        const bool correction = loadCorrectionAsAsked ? teacher.FLoadCorrection && !teacher.FCorrectionUrl.isEmpty()
+                                                      : !teacher.FCorrectionUrl.isEmpty();
         if (correction) {
-            const QByteArray saved = DownloadBytes(teacher.FCorrectionUrl);
+            const QByteArray saved = DownloadBytes(teacher.FCorrectionUrl, CorrectionRecords::kMaxCorrectionBytes);
             teacher.cdTeacher.emptyDataSet();
             DataPacket::read(saved, teacher.cdTeacher);
         }

@@ -5,6 +5,7 @@
 #include "platform/Fonts.h"
 #include "platform/FormControls.h"
 #include "platform/Guard.h"
+#include "platform/InstallLayout.h"
 #include "platform/MaruError.h"
 #include "net/ServerConfig.h"
 #include "platform/ClickableImage.h"
@@ -110,7 +111,8 @@ void TfrmMain::FormCreate(const QString &launchPath)
     Label1->setText(ServerConfig::loadGlobals());
     Label1->adjustSize();
 
-    const QString logo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logo.gif"));
+    // Beside the program, or where an administrator keeps the configuration of an installed one.
+    const QString logo = InstallLayout::configFile(QCoreApplication::applicationDirPath(), QStringLiteral("logo.gif"));
     if (QFileInfo::exists(logo)) {
         QPixmap pixmap(logo);
         if (!pixmap.isNull())

@@ -80,7 +80,7 @@ private:
     void Image3Click();
     // Sizes the window for a mode and returns the new workspace panel.
     QWidget *beginWorkspace(int clientWidth, int clientHeight);
-    void loadTeacherData(TfmeTeacher &teacher, bool answerErrorsPassOver);
+    void loadTeacherData(TfmeTeacher &teacher, bool loadCorrectionAsAsked);
 
     QList<QWidget *> m_panels;
     // Resizing by the top or bottom edge only.

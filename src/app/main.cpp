@@ -3,6 +3,8 @@
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> code = answerWithoutWindow(argc, argv))
+        return *code;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the discussion window's web view
     MaruApplication app(argc, argv);
     return runMaruclass(app.arguments());

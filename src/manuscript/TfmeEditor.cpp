@@ -404,7 +404,7 @@ bool TfmeEditor::SaveAnswer()
         accepted = reply.accepted();
         if (accepted) {
             cdTemp.copyFrom(cdEditor);
-            dropDraft();
+            draftSaved();
         }
         FLectureKey = reply.nextLectureKey(FLectureKey);
         m_lastReply = text;

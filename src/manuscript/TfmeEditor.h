@@ -141,6 +141,7 @@ private:
     void scheduleDraft();
     void keepDraft(const QByteArray &packet);
     void dropDraft();
+    void draftSaved();
     void fillSheetRecord();
     bool switchLosesNothing(int kind);
 

@@ -1,131 +1,26 @@
 #include "net/HttpTransfer.h"
 
+#include "net/HttpReplyReader.h"
+#include "net/TransferInput.h"
 #include "platform/MaruError.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <QWindow>
 #include <limits>
+#include <memory>
 
 namespace {
 
 int g_defaultStallTimeoutMs = HttpTransfer::kDefaultStallTimeoutMs;
 int g_defaultDeadlineMs = HttpTransfer::kDefaultDeadlineMs;
-
-// The body of a post as the network layer reads it: once. The layer resends a request by
-// itself when its connection closes before the reply, even a post whose first copy the server
-// may already have taken; it rewinds the body for that. Refusing the rewind turns the resend
-// into an error of this transfer.
-class OneShotBody : public QIODevice {
-public:
-    OneShotBody(const QByteArray &data, QObject *parent)
-        : QIODevice(parent)
-        , m_data(data)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_data.size(); }
-    bool seek(qint64 pos) override
-    {
-        if (m_read && pos != this->pos())
-            return false;
-        return QIODevice::seek(pos);
-    }
-    bool reset() override { return seek(0); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 at = pos();
-        const qint64 n = qMin(maxSize, qint64(m_data.size()) - at);
-        if (n <= 0)
-            return at >= m_data.size() ? -1 : 0;
-        memcpy(data, m_data.constData() + at, size_t(n));
-        m_read = true;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray m_data;
-    bool m_read = false;
-};
-
-// Ignores user input for every window but the open one while it exists. A modal window shown
-// meanwhile (a box of another action, in a loop of its own) keeps its input: it could not be
-// closed otherwise.
-class InputGate : public QObject {
-public:
-    explicit InputGate(QWidget *open)
-        : m_open(open)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~InputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        if (!isUserInput(event->type()))
-            return false;
-        return !(opens(m_open, receiver) || opens(QApplication::activeModalWidget(), receiver));
-    }
-
-private:
-    static bool opens(QWidget *open, QObject *receiver)
-    {
-        if (!open)
-            return false;
-        if (auto *widget = qobject_cast<QWidget *>(receiver))
-            return widget->window() == open;
-        if (auto *window = qobject_cast<QWindow *>(receiver))
-            return window == open->windowHandle();
-        return false;
-    }
-
-    static bool isUserInput(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    QPointer<QWidget> m_open;
-};
 
 } // namespace
 
@@ -184,8 +79,10 @@ QNetworkRequest getRequest(const QString &url)
 }
 } // namespace
 
+
 QByteArray HttpTransfer::get(const QString &url)
 {
+    QByteArray body;
     QNetworkReply *reply = nullptr;
     if (m_prefetched && m_prefetchedUrl == url) {
         reply = m_prefetched;
@@ -198,7 +95,22 @@ QByteArray HttpTransfer::get(const QString &url)
     }
     m_prefetched = nullptr;
     m_prefetchedUrl.clear();
-    return run(reply, -1);
+    run(reply, [&body](const char *data, qint64 size) {
+        body.append(data, size);
+        return true;
+    });
+    return body;
+}
+
+void HttpTransfer::getTo(const QString &url, const Sink &sink)
+{
+    if (m_prefetched) {
+        m_prefetched->abort();
+        m_prefetched->deleteLater();
+        m_prefetched = nullptr;
+        m_prefetchedUrl.clear();
+    }
+    run(m_manager->get(getRequest(url)), sink);
 }
 
 void HttpTransfer::prefetch(const QString &url)
@@ -211,21 +123,6 @@ void HttpTransfer::prefetch(const QString &url)
     m_prefetched = m_manager->get(getRequest(url));
     // What arrives before get() waits in the reply, no more than a body may hold.
     m_prefetched->setReadBufferSize(m_maxBodySize + 1);
-}
-
-QByteArray HttpTransfer::post(const QString &url, const QByteArray &body, const QByteArray &contentType)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A connection of its own that ends with the reply: no kept-alive connection that the
-    // server may close just as the form goes out.
-    request.setRawHeader("Connection", "close");
-    auto *device = new OneShotBody(body, nullptr);
-    QNetworkReply *reply = m_manager->post(request, device);
-    device->setParent(reply);
-    return run(reply, body.size());
 }
 
 void HttpTransfer::setInputWindow(QWidget *window)
@@ -241,114 +138,136 @@ void HttpTransfer::cancel()
 void HttpTransfer::end(Ending why)
 {
     // A reply that has fully arrived stays a success, whatever comes after it.
-    if (!m_running || m_running->isFinished() || m_ending != Ending::None)
+    if (!m_abort || m_ending != Ending::None)
         return;
     m_ending = why;
-    m_running->abort();
+    const auto abort = std::exchange(m_abort, nullptr);
+    abort();
 }
 
-QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
-{
-    const bool isPost = uploadSize >= 0;
-    QEventLoop loop;
-    QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(m_stallTimeoutMs);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setInterval(m_deadlineMs);
-    m_running = reply;
-    m_ending = Ending::None;
-    enum class Phase { Sending, Receiving, Done } phase = isPost ? Phase::Sending : Phase::Receiving;
-    bool phaseBegun = false;
-    QByteArray body;
+namespace {
 
-    auto beginPhase = [&](qint64 total) {
-        if (!phaseBegun) {
-            phaseBegun = true;
-            emit workBegin(total);
-        }
-    };
-    auto endPhase = [&] {
-        if (phaseBegun) {
-            emit workEnd();
-            phaseBegun = false;
-        }
-    };
-
-    if (phase == Phase::Sending)
-        beginPhase(uploadSize);
-
-    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64) {
+// The clocks of one transfer and the loop that waits for it. Both clocks stop with the
+// transfer, also when the loop that waits for it is not the one running (a nested loop of a
+// modal window may hold it up for a while).
+struct Waiting {
+    Waiting(int stallMs, int deadlineMs)
+    {
+        stall.setSingleShot(true);
+        stall.setInterval(stallMs);
+        deadline.setSingleShot(true);
+        deadline.setInterval(deadlineMs);
+    }
+    void start()
+    {
         stall.start();
-        if (phase != Phase::Sending)
-            return;
-        emit work(sent);
-        if (sent >= uploadSize) {
-            endPhase();
-            phase = Phase::Receiving;
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
-        stall.start();
-        if (phase == Phase::Sending) {
-            endPhase();
-            phase = Phase::Receiving;
-        }
-        if (phase != Phase::Receiving)
-            return;
-        // An upload's progress window is gone once the form has been sent: only plain
-        // downloads show the receiving phase.
-        if (!isPost) {
-            beginPhase(total > 0 ? total : 0);
-            emit work(received);
-        }
-        if (received > m_maxBodySize)
-            end(Ending::TooLarge);
-    });
-    auto takeBody = [&] {
-        body += reply->readAll();
-        if (body.size() > m_maxBodySize)
-            end(Ending::TooLarge);
-    };
-    connect(reply, &QNetworkReply::readyRead, this, [&] {
-        stall.start();
-        takeBody();
-    });
-    // The clocks stop with the reply, also when the loop that waits for it is not the one
-    // running (a nested loop of a modal window may hold it up for a while).
-    connect(reply, &QNetworkReply::finished, &loop, [&] {
+        deadline.start();
+    }
+    void finish()
+    {
         stall.stop();
         deadline.stop();
         loop.quit();
-    });
-    connect(&stall, &QTimer::timeout, this, [this] { end(Ending::Stalled); });
-    connect(&deadline, &QTimer::timeout, this, [this] { end(Ending::Overdue); });
-
-    stall.start();
-    deadline.start();
-    // A prefetched reply may hold part of the body already, or all of it.
-    if (reply->bytesAvailable() > 0)
-        takeBody();
-    if (!reply->isFinished()) {
-        InputGate gate(m_inputWindow);
+    }
+    void exec(QWidget *inputWindow)
+    {
+        TransferInputGate gate(inputWindow);
         loop.exec();
     }
-    stall.stop();
-    deadline.stop();
-    if (reply->isOpen())
-        body += reply->readAll();
-    // A reply that came whole before it was read (a prefetched one) is held to the limit too.
-    if (m_ending == Ending::None && body.size() > m_maxBodySize)
-        m_ending = Ending::TooLarge;
+    QEventLoop loop;
+    QTimer stall;
+    QTimer deadline;
+};
+
+// A body's length is known when the server announced one and the bytes are not compressed:
+// a compressed body's length is not that of what it holds.
+qint64 knownTotal(QNetworkReply *reply, qint64 total)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        return 0;
+    return total > 0 ? total : 0;
+}
+
+} // namespace
+
+void HttpTransfer::run(QNetworkReply *reply, const Sink &sink)
+{
+    Waiting waiting(m_stallTimeoutMs, m_deadlineMs);
+    m_ending = Ending::None;
+    QPointer<QNetworkReply> guard(reply);
+    m_abort = [guard] {
+        if (guard)
+            guard->abort();
+    };
+    // The network layer holds no more than this of the reply before it is read here.
+    reply->setReadBufferSize(kReadBufferSize);
+    bool phaseBegun = false;
+    qint64 received = 0;
+
+    auto take = [&] {
+        while (m_ending == Ending::None && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kReadBufferSize);
+            if (chunk.isEmpty())
+                break;
+            received += chunk.size();
+            if (received > m_maxBodySize) {
+                if (m_abort)
+                    end(Ending::TooLarge);
+                else
+                    m_ending = Ending::TooLarge;
+                return;
+            }
+            if (!sink(chunk.constData(), chunk.size())) {
+                if (m_abort)
+                    end(Ending::SinkFailed);
+                else
+                    m_ending = Ending::SinkFailed;
+                return;
+            }
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
+        // A body announced larger than allowed is refused before any of it is read.
+        bool ok = false;
+        const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && knownTotal(reply, announced) > m_maxBodySize)
+            end(Ending::TooLarge);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 count, qint64 total) {
+        waiting.stall.start();
+        if (!phaseBegun) {
+            phaseBegun = true;
+            emit workBegin(knownTotal(reply, total));
+        }
+        emit work(count);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [&] {
+        waiting.stall.start();
+        take();
+    });
+    connect(reply, &QNetworkReply::finished, &waiting.loop, [&] {
+        m_abort = nullptr;
+        waiting.finish();
+    });
+    connect(&waiting.stall, &QTimer::timeout, this, [this] { end(Ending::Stalled); });
+    connect(&waiting.deadline, &QTimer::timeout, this, [this] { end(Ending::Overdue); });
+
+    waiting.start();
+    // A prefetched reply may hold part of the body already, or all of it.
+    take();
+    if (reply->isFinished())
+        m_abort = nullptr;
+    else if (m_abort)
+        waiting.exec(m_inputWindow);
+    waiting.finish();
+    m_abort = nullptr;
+    take();
     if (phaseBegun)
-        endPhase();
-    phase = Phase::Done;
+        emit workEnd();
 
     m_lastReplyHeaders = reply->rawHeaderPairs();
-    const Ending ending = m_ending;
-    m_running = nullptr;
-    m_ending = Ending::None;
+    const Ending ending = std::exchange(m_ending, Ending::None);
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -356,33 +275,238 @@ QByteArray HttpTransfer::run(QNetworkReply *reply, qint64 uploadSize)
     reply->disconnect(this);
     reply->deleteLater();
 
+    if (ending != Ending::None)
+        raise(ending, false);
+    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
+        throw MaruError(QStringLiteral("서버가 다른 서버의 주소로 넘겨주어 받지 않았습니다. (%1)").arg(errorText));
+    if (status != 0 && (status < 200 || status > 299))
+        throw MaruError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
+    if (error != QNetworkReply::NoError)
+        throw MaruError(errorText);
+}
+
+namespace {
+
+// What the user is told when a form went out whole and no reply came back: the server may
+// have taken it. The callers keep what was sent as a draft before they post.
+QString lostReplyMessage(const QString &cause)
+{
+    return QStringLiteral("서버의 응답을 받지 못했습니다. 보낸 내용이 서버에 저장되었을 수도 있습니다.\n"
+                          "지금 쓴 내용은 그대로 있고 이 컴퓨터에도 임시로 보관되어 있습니다. 잠시 후 다시 저장해 "
+                          "주세요. 서버가 다시 접속하라고 하면 창을 닫고 강의실에서 다시 열어 주세요.\n(%1)")
+        .arg(cause);
+}
+
+QByteArray requestHead(const QUrl &url, const QByteArray &contentType, qint64 length)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+    return "POST " + target + " HTTP/1.1\r\n"
+        + "Host: " + host + "\r\n"
+        + "Content-Type: " + contentType + "\r\n"
+        + "Content-Length: " + QByteArray::number(length) + "\r\n"
+        + "Connection: close\r\n"
+        + "Accept-Encoding: identity\r\n"
+        + "User-Agent: Mozilla/5.0\r\n"
+        + "\r\n";
+}
+
+} // namespace
+
+void HttpTransfer::raise(Ending ending, bool formSent) const
+{
+    QString message;
     switch (ending) {
     case Ending::Stalled:
-        throw MaruError(QStringLiteral("서버가 응답하지 않습니다. (%1초 동안 전송이 멈췄습니다)")
-                            .arg(m_stallTimeoutMs / 1000.0));
+        message = QStringLiteral("서버가 응답하지 않습니다. (%1초 동안 전송이 멈췄습니다)").arg(m_stallTimeoutMs / 1000.0);
+        break;
     case Ending::Overdue:
-        throw MaruError(QStringLiteral("서버와의 통신이 너무 오래 걸려 중단했습니다. (%1초)").arg(m_deadlineMs / 1000.0));
+        message = QStringLiteral("서버와의 통신이 너무 오래 걸려 중단했습니다. (%1초)").arg(m_deadlineMs / 1000.0);
+        break;
     case Ending::Cancelled:
-        throw MaruError(QStringLiteral("통신을 취소했습니다."));
+        message = QStringLiteral("통신을 취소했습니다.");
+        break;
     case Ending::TooLarge:
-        throw MaruError(QStringLiteral("서버의 응답이 너무 큽니다."));
+        message = m_maxBodySize < 1024 * 1024
+            ? QStringLiteral("서버의 응답이 너무 큽니다. (%1KB까지 받을 수 있습니다)").arg(m_maxBodySize / 1024)
+            : QStringLiteral("서버의 응답이 너무 큽니다. (%1MB까지 받을 수 있습니다)").arg(m_maxBodySize / (1024 * 1024));
+        break;
+    case Ending::SinkFailed:
+        message = QStringLiteral("받은 내용을 파일에 쓸 수 없습니다.");
+        break;
     case Ending::None:
         break;
     }
-    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
-        throw MaruError(QStringLiteral("서버가 다른 서버의 주소로 넘겨주어 받지 않았습니다. (%1)").arg(errorText));
-    if (isPost && status >= 300 && status <= 399)
-        throw MaruError(QStringLiteral("서버가 요청을 다른 주소로 넘겼습니다. 넘겨진 주소로는 보내지 않았습니다. (HTTP/1.1 %1 %2)")
-                            .arg(status)
-                            .arg(reason));
-    if (status != 0 && (status < 200 || status > 299))
-        throw MaruError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
-    if (error == QNetworkReply::NoError)
-        return body;
-    if (isPost && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError)) {
-        // A refused resend reports the rewind, not the dropped connection behind it.
-        const QString cause = error == QNetworkReply::ContentReSendError ? QStringLiteral("Connection closed") : errorText;
-        throw MaruError(QStringLiteral("서버의 응답을 받기 전에 연결이 끊어졌습니다. (%1)").arg(cause));
+    if (formSent && ending != Ending::TooLarge && ending != Ending::SinkFailed)
+        throw MaruError(lostReplyMessage(message));
+    throw MaruError(message);
+}
+
+QByteArray HttpTransfer::post(const QString &url, const QByteArray &body, const QByteArray &contentType)
+{
+    const QUrl target(url);
+    const QString scheme = target.scheme().toLower();
+    const bool tls = scheme == QLatin1String("https");
+    if (!target.isValid() || target.host().isEmpty() || (!tls && scheme != QLatin1String("http")))
+        throw MaruError(QStringLiteral("서버 주소가 올바르지 않습니다. (%1)").arg(url));
+
+    // A connection of its own, read by this transfer alone: the reply and the close that ends
+    // it are taken in the order they came, so a reply never gets lost behind the close, and
+    // nothing here ever sends the form a second time.
+    std::unique_ptr<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+    socket->setReadBufferSize(kReadBufferSize);
+    const QByteArray request = requestHead(target, contentType, body.size()) + body;
+    const qint64 headSize = request.size() - body.size();
+    qint64 queued = 0;  // handed to the socket
+    qint64 written = 0; // gone out of the socket
+    bool sent = false;  // the whole request has gone out: the server may act on it
+    bool socketFailed = false;
+    QString socketError;
+    QByteArray reply;
+    bool tooLarge = false;
+    HttpReplyReader reader([&](const char *data, qsizetype size) {
+        if (tooLarge || reply.size() + size > m_maxBodySize) {
+            tooLarge = true;
+            return;
+        }
+        reply.append(data, size);
+    });
+
+    Waiting waiting(m_stallTimeoutMs, m_deadlineMs);
+    m_ending = Ending::None;
+    QTcpSocket *s = socket.get();
+    m_abort = [s, &waiting] {
+        s->abort();
+        waiting.finish();
+    };
+    auto done = [&] {
+        m_abort = nullptr;
+        waiting.finish();
+    };
+    auto writeMore = [&] {
+        while (queued < request.size() && s->bytesToWrite() < kReadBufferSize) {
+            const qint64 n = s->write(request.constData() + queued, qMin<qint64>(64 * 1024, request.size() - queued));
+            if (n <= 0)
+                break;
+            queued += n;
+        }
+    };
+    auto readAvailable = [&] {
+        while (!reader.complete() && !reader.failed() && s->bytesAvailable() > 0)
+            reader.feed(s->read(kReadBufferSize));
+        if (tooLarge && m_abort)
+            end(Ending::TooLarge);
+        else if ((reader.complete() || reader.failed()) && m_abort)
+            done();
+    };
+
+    m_sending = true;
+    emit workBegin(body.size());
+    const auto begin = [&] {
+        waiting.stall.start();
+        writeMore();
+    };
+    if (tls)
+        connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, this, begin);
+    else
+        connect(s, &QAbstractSocket::connected, this, begin);
+    connect(s, &QIODevice::bytesWritten, this, [&](qint64 n) {
+        waiting.stall.start();
+        written += n;
+        emit work(qBound<qint64>(0, written - headSize, body.size()));
+        if (written >= request.size() && !sent) {
+            sent = true;
+            m_sending = false;
+            emit workEnd();
+            emit waitingForReply();
+        }
+        writeMore();
+    });
+    connect(s, &QIODevice::readyRead, this, [&] {
+        waiting.stall.start();
+        readAvailable();
+    });
+    connect(s, &QAbstractSocket::disconnected, this, [&] {
+        readAvailable();
+        if (!m_abort)
+            return;
+        reader.closed();
+        done();
+    });
+    connect(s, &QAbstractSocket::errorOccurred, this, [&](QAbstractSocket::SocketError error) {
+        // The server's close is no failure in itself: what it sent before is read first, and
+        // the reply decides.
+        if (error == QAbstractSocket::RemoteHostClosedError || !m_abort)
+            return;
+        readAvailable();
+        if (!m_abort)
+            return;
+        socketFailed = true;
+        socketError = s->errorString();
+        done();
+    });
+    connect(&waiting.stall, &QTimer::timeout, this, [this] { end(Ending::Stalled); });
+    connect(&waiting.deadline, &QTimer::timeout, this, [this] { end(Ending::Overdue); });
+
+    waiting.start();
+    const quint16 port = quint16(target.port(tls ? 443 : 80));
+    if (tls)
+        static_cast<QSslSocket *>(s)->connectToHostEncrypted(target.host(), port);
+    else
+        s->connectToHost(target.host(), port);
+    if (m_abort)
+        waiting.exec(m_inputWindow);
+    waiting.finish();
+    m_abort = nullptr;
+    if (!sent) {
+        m_sending = false;
+        emit workEnd();
     }
-    throw MaruError(errorText);
+    s->disconnect(this);
+    s->abort();
+
+    m_lastReplyHeaders = reader.headers();
+    const Ending ending = std::exchange(m_ending, Ending::None);
+    if (ending != Ending::None)
+        raise(ending, sent);
+    if (tooLarge)
+        raise(Ending::TooLarge, sent);
+    if (reader.complete()) {
+        const int status = reader.status();
+        const QString reason = QString::fromLatin1(reader.reason());
+        if (status >= 300 && status <= 399)
+            throw MaruError(QStringLiteral("서버가 요청을 다른 주소로 넘겼습니다. 넘겨진 주소로는 보내지 않았습니다. (HTTP/1.1 %1 %2)")
+                                .arg(status)
+                                .arg(reason));
+        if (status < 200 || status > 299)
+            throw MaruError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
+        const QByteArray encoding = reader.header("Content-Encoding").trimmed();
+        if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+            throw MaruError(lostReplyMessage(QStringLiteral("서버의 응답을 읽을 수 없습니다. (%1)").arg(QString::fromLatin1(encoding))));
+        return reply;
+    }
+    if (!sent) {
+        // Nothing the server could act on went out: the form was not taken.
+        if (socketFailed && written == 0)
+            throw MaruError(socketError);
+        throw MaruError(QStringLiteral("서버에 보내는 도중 연결이 끊어졌습니다. 보낸 내용은 저장되지 않았습니다. 다시 "
+                                       "저장해 주세요.%1")
+                            .arg(socketFailed ? QStringLiteral(" (%1)").arg(socketError) : QString()));
+    }
+    QString cause = socketError;
+    if (reader.failed() && reader.error().startsWith("the connection closed"))
+        cause = reader.headComplete() ? QStringLiteral("응답을 받는 도중 연결이 끊어졌습니다.")
+                                      : QStringLiteral("응답이 오기 전에 서버가 연결을 끊었습니다.");
+    else if (reader.failed())
+        cause = QStringLiteral("서버의 응답을 읽을 수 없습니다.");
+    throw MaruError(lostReplyMessage(cause));
 }

@@ -7,19 +7,28 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWidget;
 
 // One HTTP transfer, synchronous for the caller: a local event loop runs while it is under
-// way, so the window repaints and the work events can move a progress bar. User input meant
-// for any window but the transfer's own input window (its progress window, with the cancel
-// button) is ignored meanwhile: nothing can start a second action from inside the first.
+// way, so the window repaints and the work events can move a progress bar. Meanwhile the
+// user's input for other windows than the transfer's input window (its progress window, with
+// the cancel button) starts nothing: pointer input is ignored, typing is held and delivered
+// when the transfer is over (TransferInput.h).
 //
 // Work events follow the phases of the transfer: workBegin(total) when a phase starts (the
-// form body while an upload sends; the announced length, or 0, while a reply is received),
-// work(count) as it goes, workEnd() when the phase is over. An upload's sending phase ends
-// before the reply comes.
+// form body while an upload sends; the announced length, or 0 when it is not known, while a
+// download is received), work(count) as it goes, workEnd() when the phase is over. Once an
+// upload has been sent, waitingForReply() says that the server has it and the reply is
+// awaited.
+//
+// Memory stays bounded whatever the server sends: replies are read in small pieces as they
+// arrive, never buffered beyond that by the network layer, and a body is refused as soon as it
+// passes its limit (setMaxBodySize); getTo() hands the body on as it arrives.
 //
 // Failures raise MaruError with a message for the user, carrying the transport's text where
 // it has one: refused connection, unknown host, an HTTP status outside 2xx, a broken or lost
@@ -30,19 +39,29 @@ class HttpTransfer : public QObject {
 public:
     static constexpr int kDefaultStallTimeoutMs = 60 * 1000;
     static constexpr int kDefaultDeadlineMs = 5 * 60 * 1000;
+    // The most a reply body may hold unless the caller says otherwise.
+    static constexpr qint64 kDefaultMaxBodySize = 16 * 1024 * 1024;
+    // The most the network layer holds of a reply before it is read.
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
 
     explicit HttpTransfer(QObject *parent = nullptr);
     ~HttpTransfer() override;
 
     // Follows redirects within the address's own origin (scheme, host and port) only.
     QByteArray get(const QString &url);
+    // The same, handing the body to sink piece by piece as it arrives; a sink that returns
+    // false (it could not keep the piece) ends the transfer.
+    using Sink = std::function<bool(const char *data, qint64 size)>;
+    void getTo(const QString &url, const Sink &sink);
     // Sends the GET of url at once; the get() of the same url that follows takes its reply
     // and waits only for what has not come yet (its progress, clocks and limits run from
     // there, as for any get). A get() of another url drops it.
     void prefetch(const QString &url);
-    // Sent at most once: never resent by the network layer when a connection drops before
-    // the reply (the server may have acted on the first copy), and never redirected (a 3xx
-    // reply is an error).
+    // Sent at most once, on a connection of its own that ends with the reply; never resent
+    // (the server may have acted on the first copy) and never redirected (a 3xx reply is an
+    // error). The reply is read whole also when the server closes the connection right after
+    // it. When the form went out whole and no reply came, the error says that it may have
+    // reached the server.
     QByteArray post(const QString &url, const QByteArray &body, const QByteArray &contentType);
 
     // A transfer that makes no progress for this long is aborted.
@@ -51,8 +70,9 @@ public:
     // A transfer still running this long after it began is aborted, progress or not.
     void setDeadline(int ms) { m_deadlineMs = ms; }
     int deadline() const { return m_deadlineMs; }
-    // The most a reply body may hold; a larger one is refused (protects the memory of the PC).
+    // The most a reply body may hold; a larger one is refused as soon as it passes the limit.
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
+    qint64 maxBodySize() const { return m_maxBodySize; }
     // The window whose input still goes through while the transfer runs.
     void setInputWindow(QWidget *window);
 
@@ -65,6 +85,9 @@ public:
     // Progress bars count in int: a larger total is shown in units of scale bytes.
     static qint64 progressScale(qint64 total);
 
+    // Whether the phase under way sends (the form of a post) rather than receives.
+    bool sending() const { return m_sending; }
+
     // A header of the last reply as the server sent it (empty when it had none), e.g. whether
     // a body came with a Content-Length or only ended with the connection.
     QByteArray lastReplyHeader(const QByteArray &name) const;
@@ -76,20 +99,24 @@ signals:
     void workBegin(qint64 total);
     void work(qint64 count);
     void workEnd();
+    void waitingForReply();
 
 private:
-    enum class Ending { None, Stalled, Overdue, Cancelled, TooLarge };
-    QByteArray run(QNetworkReply *reply, qint64 uploadSize);
+    enum class Ending { None, Stalled, Overdue, Cancelled, TooLarge, SinkFailed };
+    void run(QNetworkReply *reply, const Sink &sink);
     void end(Ending why);
+    [[noreturn]] void raise(Ending ending, bool formSent) const;
 
     QNetworkAccessManager *m_manager;
     int m_stallTimeoutMs;
     int m_deadlineMs;
-    qint64 m_maxBodySize = 512ll * 1024 * 1024;
+    qint64 m_maxBodySize = kDefaultMaxBodySize;
     QPointer<QNetworkReply> m_prefetched;
     QString m_prefetchedUrl;
     QPointer<QWidget> m_inputWindow;
-    QPointer<QNetworkReply> m_running;
+    // Aborts the transfer under way; empty when none runs or it has come to its end.
+    std::function<void()> m_abort;
     Ending m_ending = Ending::None;
+    bool m_sending = false;
     QList<QPair<QByteArray, QByteArray>> m_lastReplyHeaders;
 };

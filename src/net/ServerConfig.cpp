@@ -1,6 +1,7 @@
 #include "net/ServerConfig.h"
 
 #include "platform/IniFile.h"
+#include "platform/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ Settings read(const IniFile &ini)
 
 QString iniPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kIniName));
+    return InstallLayout::configFile(QCoreApplication::applicationDirPath(), QString::fromLatin1(kIniName));
 }
 
 void setBaseUrl(const QString &url)

@@ -26,7 +26,8 @@ struct Settings {
 // Reads "URL" and "title" of the CONFIG section: Base64 values, defaults when missing.
 Settings read(const IniFile &ini);
 
-// Path of "maruclass.ini" in the folder of the running program.
+// Path of "maruclass.ini": beside the running program, or else in the system configuration
+// folder of an installed program (InstallLayout::configFile).
 QString iniPath();
 
 // Reads the configuration beside the program into BaseURL and ClientIfURL; returns the title.

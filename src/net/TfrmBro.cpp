@@ -1,5 +1,7 @@
 #include "net/TfrmBro.h"
 
+#include "net/Transfer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -14,9 +16,9 @@ namespace {
 // when it is missing or was built without the web engine: the window then shows the address.
 struct WebViewModule {
     using Make = QWidget *(*)(QWidget *);
-    using Load = void (*)(QWidget *, const QUrl *);
+    using SetContent = void (*)(QWidget *, const QByteArray *, const QString *, const QUrl *);
     Make make = nullptr;
-    Load load = nullptr;
+    SetContent setContent = nullptr;
 
     static const WebViewModule &instance()
     {
@@ -26,8 +28,8 @@ struct WebViewModule {
             QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("maru_webview")));
             if (library.load()) {
                 m.make = reinterpret_cast<Make>(library.resolve("maruMakeWebView"));
-                m.load = reinterpret_cast<Load>(library.resolve("maruWebViewLoad"));
-                if (!m.make || !m.load)
+                m.setContent = reinterpret_cast<SetContent>(library.resolve("maruWebViewSetContent"));
+                if (!m.make || !m.setContent)
                     m = WebViewModule();
             }
 #endif
@@ -68,9 +70,16 @@ void TfrmBro::navigate(const QUrl &url)
     if (auto *label = qobject_cast<QLabel *>(web)) {
         label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                                                      url.toString().toHtmlEscaped()));
-    } else {
-        WebViewModule::instance().load(web, &url);
+        return;
     }
+    // The page is fetched here, held to its limit as it arrives, and handed to the web view
+    // whole: the web engine never reads a page of unbounded size from the server.
+    QByteArray contentType;
+    const QByteArray page = DownloadBytes(url.toString(QUrl::FullyEncoded), kMaxPageBytes, &contentType);
+    QString mimeType = QString::fromLatin1(contentType).trimmed();
+    if (mimeType.isEmpty() || !mimeType.startsWith(QLatin1String("text/"), Qt::CaseInsensitive))
+        mimeType = QStringLiteral("text/html");
+    WebViewModule::instance().setContent(web, &page, &mimeType, &url);
 }
 
 void ShowDiscussion(const QString &url)

@@ -37,10 +37,11 @@ struct ProgressScope {
 QString PostForm(const MultipartForm &form)
 {
     ProgressScope scope(QStringLiteral("전송중입니다."));
+    scope.client->setMaxBodySize(kMaxFormReplyBytes);
     return Cp949::decode(scope.client->post(ClientIfURL, form.body(), form.contentType()));
 }
 
-QByteArray DownloadBytes(const QString &url, qint64 maxBytes)
+QByteArray DownloadBytes(const QString &url, qint64 maxBytes, QByteArray *contentType)
 {
     // A prefetched transfer serves one download, whatever its url (get() drops a reply of
     // another).
@@ -53,7 +54,10 @@ QByteArray DownloadBytes(const QString &url, qint64 maxBytes)
     ProgressScope scope(QStringLiteral("수신중입니다."), std::move(transfer));
     if (maxBytes > 0)
         scope.client->setMaxBodySize(maxBytes);
-    return scope.client->get(url);
+    QByteArray body = scope.client->get(url);
+    if (contentType)
+        *contentType = scope.client->lastReplyHeader("Content-Type");
+    return body;
 }
 
 void PrefetchDownload(const QString &url, qint64 maxBytes)

@@ -3,8 +3,9 @@
 #include "platform/Jpeg.h"
 #include "platform/MaruError.h"
 #include "platform/RecordSet.h"
+#include "platform/WholeFile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -329,18 +330,23 @@ void BandReport::exportPdf(const QString &path) const
 
 void BandReport::exportPdf(const QList<Page> &pages, const QString &path) const
 {
+    // QPdfWriter reports no error of its own: the document is made in memory and then written
+    // whole, so that a full disk never leaves a cut PDF or empties an older one.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        // QPdfWriter reports nothing itself; make sure the file can be written first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw MaruError(QStringLiteral("PDF 파일을 만들 수 없습니다: %1 (%2)").arg(path, probe.errorString()));
+        QPdfWriter writer(&pdf);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("maruclass"));
+        writer.setTitle(m_title);
+        print(pages, writer);
     }
-    QPdfWriter writer(path);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("maruclass"));
-    writer.setTitle(m_title);
-    print(pages, writer);
+    try {
+        writeWholeFile(path, pdf.data());
+    } catch (const MaruError &e) {
+        throw MaruError(QStringLiteral("PDF 파일을 만들 수 없습니다: %1").arg(e.message()));
+    }
 }
 
 } // namespace Report

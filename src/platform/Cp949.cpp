@@ -29,6 +29,19 @@ bool isAscii(QByteArrayView bytes)
 }
 } // namespace
 
+bool available()
+{
+    // Valid alone is not enough: a converter of the wrong table (IBM-949) is valid too.
+    QStringEncoder encoder(kCodecName);
+    QStringDecoder decoder(kCodecName);
+    if (!encoder.isValid() || !decoder.isValid())
+        return false;
+    const QByteArray bytes = encoder.encode(QStringView(u"똠햏\n"));
+    const QString text = decoder.decode(QByteArrayView("\x8c\x63\xc1\x64\n"));
+    return !encoder.hasError() && !decoder.hasError() && bytes == QByteArrayView("\x8c\x63\xc1\x64\n")
+        && text == QStringView(u"똠햏\n");
+}
+
 QByteArray encode(const QString &text)
 {
     if (!text.isEmpty() && isAscii(text))

@@ -11,6 +11,10 @@
 // (똠 becomes 0xAFFE, ∼ is lost), so never use that name.
 namespace Cp949 {
 
+// Whether this Qt build has the converter: a build without ICU, or with an ICU that lacks
+// it, would read and write every non-ASCII text as nothing. Checked once at start-up.
+bool available();
+
 // Text to bytes. Characters without a code-page-949 form become "?", as the platform did.
 QByteArray encode(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "records/Drafts.h"
 
 #include "platform/MaruError.h"
+#include "platform/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,8 +9,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#if defined(Q_OS_UNIX)
+#  include <cerrno>
+#  include <csignal>
+#  include <cstring>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,6 +50,59 @@ QByteArray sha1Hex(QByteArrayView bytes)
 
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// Something is at the path, whatever it is (a symbolic link that leads nowhere included).
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A drafts folder that is a symbolic link leads to a folder the program did not make, perhaps
+// one that others can read: nothing is kept, read or removed there.
+void refuseLinkedFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isSymLink())
+        throw DraftsFolderError(
+            QStringLiteral("임시 저장 폴더가 다른 폴더를 가리키는 링크라서 쓰지 않습니다. (%1)")
+                .arg(QDir::toNativeSeparators(folder)));
+}
+
+// The bytes of a regular file, opened without waiting (a FIFO would block the opening until
+// someone writes to it) and without following a link.
+QByteArray readRegularFile(const QString &path, const DraftIdentity &identity)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        damaged(identity, QStringLiteral("일반 파일이 아닙니다"));
+    QFile file;
+#if defined(Q_OS_UNIX)
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        damaged(identity, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        damaged(identity, QStringLiteral("일반 파일이 아닙니다"));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        damaged(identity, file.errorString());
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        damaged(identity, file.errorString());
+#endif
+    if (file.size() > kMaxFileBytes)
+        damaged(identity, QStringLiteral("파일이 너무 큽니다"));
+    // Never more than the limit, whatever the size said a moment ago.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        damaged(identity, QStringLiteral("파일이 너무 큽니다"));
+    return bytes;
+}
 
 } // namespace
 
@@ -124,54 +187,114 @@ Draft Drafts::decode(const QByteArray &bytes, const DraftIdentity &expected)
     return draft;
 }
 
-void Drafts::write(const Draft &draft) const
+QString Drafts::lockPathOf(const DraftIdentity &identity) const
+{
+    return pathOf(identity) + QStringLiteral(".lock");
+}
+
+void Drafts::prepareFolder() const
 {
     if (m_folder.isEmpty())
         throw MaruError(QStringLiteral("임시 저장 폴더를 찾을 수 없습니다."));
-    const QString what = whatOf(draft.identity.kind);
-    if (!QDir().mkpath(m_folder))
-        throw MaruError(QStringLiteral("%1 임시 저장 폴더를 만들지 못했습니다. (%2)").arg(what, m_folder));
-    // Only the user may look into the folder, even when it was there before.
-    QFile::setPermissions(m_folder, kOwnerFolder);
+    refuseLinkedFolder(m_folder);
+    const QFileInfo info(m_folder);
+    if (info.exists() && !info.isDir())
+        throw DraftsFolderError(QStringLiteral("임시 저장 폴더 자리에 폴더가 아닌 파일이 있습니다. (%1)")
+                                    .arg(QDir::toNativeSeparators(m_folder)));
+    if (info.exists())
+        return; // used as it is: the program changes the mode only of a folder it makes
+    // Made owner-only from the start; the folders above it as the system makes them.
+    const bool made = QDir().mkpath(info.absolutePath()) && QDir().mkdir(m_folder, kOwnerFolder);
+    // Another copy may have made it in the meantime.
+    refuseLinkedFolder(m_folder);
+    if (!made && !QFileInfo(m_folder).isDir())
+        throw MaruError(QStringLiteral("임시 저장 폴더를 만들지 못했습니다. (%1)")
+                            .arg(QDir::toNativeSeparators(m_folder)));
+}
 
-    QSaveFile file(pathOf(draft.identity));
-    if (!file.open(QIODevice::WriteOnly))
-        throw MaruError(QStringLiteral("%1을 임시 저장하지 못했습니다. (%2)").arg(what, file.errorString()));
-    // The temporary file is the one renamed into place: it is made owner-only before any
-    // byte of the draft is in it.
-    file.setPermissions(kOwnerFile);
-    const QByteArray bytes = encode(draft);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw MaruError(QStringLiteral("%1을 임시 저장하지 못했습니다. (%2)").arg(what, file.errorString()));
+void Drafts::write(const Draft &draft) const
+{
+    prepareFolder();
+    try {
+        // Owner-only from the first byte on.
+        writeWholeFile(
+            pathOf(draft.identity), encode(draft), {.permissions = kOwnerFile, .expectedSize = {}});
+    } catch (const MaruError &e) {
+        throw MaruError(QStringLiteral("%1을 임시 저장하지 못했습니다. %2")
+                            .arg(whatOf(draft.identity.kind), e.message()));
+    }
 }
 
 std::optional<Draft> Drafts::read(const DraftIdentity &identity) const
 {
-    QFile file(pathOf(identity));
-    if (!file.exists())
+    if (m_folder.isEmpty())
         return std::nullopt;
-    if (file.size() > kMaxFileBytes)
-        damaged(identity, QStringLiteral("파일이 너무 큽니다"));
-    if (!file.open(QIODevice::ReadOnly))
-        damaged(identity, file.errorString());
-    return decode(file.readAll(), identity);
+    refuseLinkedFolder(m_folder);
+    const QString path = pathOf(identity);
+    if (!present(path))
+        return std::nullopt;
+    return decode(readRegularFile(path, identity), identity);
 }
 
 bool Drafts::remove(const DraftIdentity &identity) const
 {
+    if (m_folder.isEmpty() || QFileInfo(m_folder).isSymLink())
+        return false;
     return QFile::remove(pathOf(identity));
 }
 
 QString Drafts::moveAside(const DraftIdentity &identity) const
 {
+    refuseLinkedFolder(m_folder);
     const QString path = pathOf(identity);
-    if (!QFileInfo::exists(path))
+    if (!present(path))
         return QString();
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     QString target = path + QStringLiteral(".rejected-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    for (int n = 2; present(target); ++n)
         target = path + QStringLiteral(".rejected-") + stamp + u'-' + QString::number(n);
     if (!QFile::rename(path, target))
         throw MaruError(QStringLiteral("임시 저장 파일을 옮기지 못했습니다. (%1)").arg(path));
     return target;
+}
+
+DraftLock::DraftLock(const QString &path)
+    : m_lock(path)
+{
+    m_lock.setStaleLockTime(kStaleMs);
+}
+
+DraftLock::Result DraftLock::tryLock()
+{
+    if (m_lock.isLocked() || m_lock.tryLock(0))
+        return Result::Held;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return Result::NotPossible;
+    // The lock of a copy that is gone is taken over only where a guard file can be written
+    // beside it: not on a full disk. Such a lock holds nothing all the same.
+    if (holderIsGone())
+        return Result::NotPossible;
+    return Result::HeldElsewhere;
+}
+
+bool DraftLock::holderIsGone() const
+{
+    qint64 pid = 0;
+    QString host;
+    if (!m_lock.getLockInfo(&pid, &host, nullptr) || host != QSysInfo::machineHostName())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    return false;
+#endif
+}
+
+void DraftLock::refresh()
+{
+    if (!m_lock.isLocked())
+        return;
+    QFile file(m_lock.fileName());
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
 }

@@ -52,6 +52,11 @@ struct PageRecords {
 // plain functions over record sets, so the rules are tested without a window.
 namespace CorrectionRecords {
 
+// The largest correction packet the program opens: 16 MB. A correction of written pages takes
+// a few kilobytes per page of marks; one of scanned pages carries the pages' pictures again,
+// so it may be as large as the answer (AnswerSheet::kMaxAnswerBytes) and then some.
+inline constexpr qsizetype kMaxCorrectionBytes = 16 * 1024 * 1024;
+
 enum RecordKind : int { ItemRecord = 1, ImagePageRecord = 2 };
 
 // "PAGE" + the page number from 1, no space, no leading zeros.

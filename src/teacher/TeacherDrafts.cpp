@@ -4,6 +4,7 @@
 
 #include "platform/DataPacket.h"
 #include "manuscript/DraftKeeper.h"
+#include "platform/Dialogs.h"
 #include "teacher/CorrectionDraft.h"
 
 #include <QComboBox>
@@ -15,7 +16,9 @@ void TfmeTeacher::setUpDrafts()
         this,
         {QStringLiteral("저장하지 않은 첨삭이 있습니다. 불러오시겠습니까?"),
          QStringLiteral("저장된 첨삭을 엽니다. 읽지 못한 파일은 다음 이름으로 옮겨 두었습니다."),
-         QStringLiteral("첨삭은 화면에 그대로 있습니다. [임시저장]으로 서버에 저장해 주세요.")},
+         QStringLiteral("첨삭은 화면에 그대로 있습니다. [임시저장]으로 서버에 저장해 주세요."),
+         QStringLiteral("이 첨삭은 다른 창에서 열려 있어 여기서는 읽기만 할 수 있습니다. 첨삭은 먼저 연 창에서 "
+                        "해 주세요.")},
         [this] { return draftIdentity(); },
         [this]() -> std::optional<Draft> {
             if (FReadOnly || FViewOnly || FMode == 0)
@@ -67,10 +70,21 @@ void TfmeTeacher::dropDraft()
     m_drafts->drop();
 }
 
+void TfmeTeacher::draftSaved()
+{
+    m_drafts->saved();
+}
+
 bool TfmeTeacher::offerDraft()
 {
     if (FReadOnly || FViewOnly)
         return false;
+    if (m_drafts->claim() == DraftKeeper::Claim::OpenElsewhere) {
+        // Two copies correcting one answer would save over each other and share one draft.
+        MakeReadOnly();
+        ShowNotice(m_drafts->texts().openElsewhere);
+        return false;
+    }
     RecordSet kept;
     CorrectionDraft::View keptView;
     const std::optional<Draft> draft = m_drafts->offer(

@@ -84,7 +84,7 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
         const QString why = reply.message.trimmed();
         throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
-    dropDraft();
+    draftSaved();
     // The message up to the first 0x03; a reply without one shows an empty notice.
     ShowNotice(reply.shownMessage());
     markSaved();

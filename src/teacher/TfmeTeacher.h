@@ -216,6 +216,7 @@ private:
     void scheduleDraft();
     void keepDraft(const QByteArray &packet);
     void dropDraft();
+    void draftSaved();
 
     ScoreSheet m_scores;
     MarkHistory m_history;

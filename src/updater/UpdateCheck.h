@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/WholeFile.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,8 +30,9 @@ struct UpdateSettings {
     QString exePath;   // the main program in it
     QString updateUrl; // "UPDATE": the version text; empty when not configured
     QString exeUrl;    // "EXE": the program file; empty when not configured
-    // "UPDATEKEY": the PEM public key whose signature a download must carry. Present (possibly
-    // empty, when the value is not valid Base64) whenever the INI names a key.
+    // "UPDATEKEY": the PEM public key whose signature a download must carry. Present whenever
+    // the INI has the entry, also when its value is empty or not valid Base64 (then empty): a
+    // key that cannot be used refuses every update, it never turns the check off.
     std::optional<QByteArray> publicKeyPem;
 
     // Where the server may announce what a download must hold: the detached signature and
@@ -38,16 +42,26 @@ struct UpdateSettings {
 
     QString backupPath() const;
 
+    // Why the program in dir cannot be replaced by this user, or nothing when it can: a
+    // program installed by the system's package manager (below /usr, /usr/local aside) is
+    // brought up to date by packages only, and a folder the user cannot write to (a
+    // system-wide install) by its administrator.
+    QString whyNotReplaceable() const;
+
     // Reads section "CONFIG" of dir/maruclass.ini; every value is Base64.
     static UpdateSettings read(const QString &dir);
     static UpdateSettings fromIni(const QString &dir, const IniFile &ini);
 };
 
 enum class UpdateOutcome {
+    KeyUnusable,      // the versions differ but the configured key cannot be used: nothing is
+                      // downloaded, an error box says why, the installed program is started
     StartedInstalled, // the versions were equal (or no update is configured): program started
     StartedUpdated,   // the program was replaced and the new one started
     CheckFailed,      // the version request failed: error box, nothing touched or started
     DownloadRejected, // the download failed or was refused: installed program kept and started
+    NotReplaceable,   // a new version exists, but this user cannot replace the program (a
+                      // system-wide install): notice, installed program started
     ReplaceFailed,    // the program file could not be replaced: error box, old program kept
     StartFailed,      // the program could not be started: error box
 };
@@ -59,7 +73,8 @@ bool closesWindow(UpdateOutcome outcome);
 // The update check, without a window:
 //   1. GET the version text; on failure an error box and nothing else.
 //   2. Equal to the installed program's file version (exact text, a trailing line break
-//      included): start the program.
+//      included): start the program. Different, but the program cannot be replaced here
+//      (UpdateSettings::whyNotReplaceable): a notice says so, and the program is started.
 //   3. Otherwise download the program file. It replaces the installed one only when it is an
 //      executable of this platform and something shows that it arrived whole and unchanged:
 //      - with a key configured: a valid detached signature at the program address + ".sig",
@@ -77,11 +92,50 @@ bool closesWindow(UpdateOutcome outcome);
 using FileMover = std::function<bool(const QString &from, const QString &to, QString &error)>;
 bool moveFileOver(const QString &from, const QString &to, QString &error);
 
-// Writes program to a new file beside the installed one, flushed to disk and closed (Windows
-// refuses to move a file that is still open), copies the old program to "maruclass.bak"
-// (replacing an older backup), then moves the new file over the program in one step. Raises
-// MaruError when that fails; the old program is then in place (put back from the backup if
-// need be) and no new file is left behind.
+// The most each download of the update may hold: the version text, the signature and the
+// digest are a few bytes; the program file goes to disk as it arrives, up to its limit.
+namespace UpdateLimits {
+inline constexpr qint64 kVersionBytes = 4 * 1024;
+inline constexpr qint64 kSignatureBytes = 64 * 1024;
+inline constexpr qint64 kDigestBytes = 4 * 1024;
+inline constexpr qint64 kProgramBytes = 100 * 1024 * 1024;
+} // namespace UpdateLimits
+
+// A new program file beside the installed one (same disk, so that it can be moved over it in
+// one step), written as the download arrives through the one writer of whole files
+// (platform/WholeFile.h). It is removed again unless it was moved into place. Raises MaruError
+// when it cannot be made.
+class NewProgramFile {
+public:
+    explicit NewProgramFile(const UpdateSettings &settings);
+    ~NewProgramFile();
+    NewProgramFile(const NewProgramFile &) = delete;
+    NewProgramFile &operator=(const NewProgramFile &) = delete;
+
+    // Appends a piece of the program; false when it could not be kept (writeError() says why).
+    bool write(const char *data, qint64 size);
+    QString writeError() const { return m_writeError; }
+    // Checks and syncs what was written (its errors raised) and maps it for reading: the
+    // bytes stay in the file, not in the program's memory.
+    QByteArray finish();
+    // Lets go of the file (Windows refuses to move a file that is still open).
+    void close();
+    QString path() const { return m_writer.temporaryPath(); }
+    void moved() { m_writer.release(); }
+
+private:
+    WholeFileWriter m_writer;
+    QFile m_read;
+    uchar *m_map = nullptr;
+    QString m_writeError;
+};
+
+// Closes the new file, copies the old program to "maruclass.bak" (replacing an older backup),
+// then moves the new file over the program in one step. Raises MaruError when that fails; the
+// old program is then in place (put back from the backup if need be) and the new file is
+// removed.
+void replaceProgram(const UpdateSettings &settings, NewProgramFile &program, const FileMover &move = moveFileOver);
+// The same with the program's bytes, written to a new file first.
 void replaceProgram(const UpdateSettings &settings, const QByteArray &program, const FileMover &move = moveFileOver);
 
 class UpdateCheck : public QObject {
@@ -106,7 +160,7 @@ signals:
 
 private:
     UpdateOutcome start(const UpdateSettings &settings, const QString &launchPath, UpdateOutcome outcome);
-    QByteArray download(const UpdateSettings &settings);
+    void download(const UpdateSettings &settings, NewProgramFile &file);
     void checkSigned(const UpdateSettings &settings, const QByteArray &program);
     void checkWhole(const UpdateSettings &settings, const QByteArray &program, std::optional<qint64> announced);
 

@@ -20,28 +20,35 @@ struct ContextFree {
     void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
 };
 
-bool verifyWithKey(const QByteArray &publicKeyPem, const QByteArray &data, const QByteArray &signature)
+std::unique_ptr<EVP_PKEY, KeyFree> readKey(const QByteArray &publicKeyPem)
 {
-    if (publicKeyPem.isEmpty() || signature.isEmpty())
-        return false;
+    if (publicKeyPem.isEmpty())
+        return nullptr;
     std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())));
     if (!bio)
-        return false;
+        return nullptr;
     std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
     if (!key)
-        return false;
-
-    const EVP_MD *digest = nullptr;
+        return nullptr;
     switch (EVP_PKEY_get_base_id(key.get())) {
     case EVP_PKEY_ED25519:
-        break; // signs the message itself
     case EVP_PKEY_RSA:
     case EVP_PKEY_EC:
-        digest = EVP_sha256();
-        break;
+        return key;
     default:
-        return false;
+        return nullptr;
     }
+}
+
+bool verifyWithKey(const QByteArray &publicKeyPem, const QByteArray &data, const QByteArray &signature)
+{
+    if (signature.isEmpty())
+        return false;
+    const std::unique_ptr<EVP_PKEY, KeyFree> key = readKey(publicKeyPem);
+    if (!key)
+        return false;
+    // Ed25519 signs the message itself; RSA and EC its SHA-256 digest.
+    const EVP_MD *digest = EVP_PKEY_get_base_id(key.get()) == EVP_PKEY_ED25519 ? nullptr : EVP_sha256();
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.get()) != 1)
         return false;
@@ -52,6 +59,13 @@ bool verifyWithKey(const QByteArray &publicKeyPem, const QByteArray &data, const
 }
 
 } // namespace
+
+bool isUsableKey(const QByteArray &publicKeyPem)
+{
+    const bool usable = readKey(publicKeyPem) != nullptr;
+    ERR_clear_error();
+    return usable;
+}
 
 bool verify(const QByteArray &publicKeyPem, const QByteArray &data, const QByteArray &signature)
 {

@@ -10,6 +10,9 @@
 // `openssl dgst -sha256 -sign` (RSA, EC) writes.
 namespace UpdateSignature {
 
+// True when publicKeyPem is a public key of one of the kinds above that can be read.
+bool isUsableKey(const QByteArray &publicKeyPem);
+
 // True only when the key can be read and signature is a valid signature of data under it.
 bool verify(const QByteArray &publicKeyPem, const QByteArray &data, const QByteArray &signature);
 

@@ -218,6 +218,19 @@ TEST_F(MainWindowTest, ViewOnlyCorrectionDoesNotHideUnsavedAnswerBeneath)
     EXPECT_EQ(review->saves, 0);
 }
 
+TEST_F(MainWindowTest, WithoutTheKoreanConverterTheProgramSaysSoAndStops)
+{
+    // Without it every answer would be read and saved as empty text.
+    const QString launch = writeLaunch(kS001);
+    EXPECT_EQ(runMaruclass({"maruclass", launch}, [] { return false; }), 1);
+    ASSERT_EQ(dialogs.errors().size(), 1);
+    EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("코드 페이지 949"))) << dialogs.errors()[0].toStdString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfrmMain *>(w), nullptr);
+    // This machine has the converter.
+    EXPECT_TRUE(Cp949::available());
+}
+
 TEST_F(MainWindowTest, NoArgumentShowsTheNoticeAndEnds)
 {
     EXPECT_EQ(runMaruclass({"maruclass"}), 0);

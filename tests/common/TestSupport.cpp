@@ -3,8 +3,35 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_LINUX)
+#  include <sched.h>
+#  include <sys/mount.h>
+#endif
 
 namespace testsupport {
+
+ProgramRun runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -20,6 +47,59 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+SmallDisk::SmallDisk(const QString &path, qint64 bytes)
+    : m_path(path)
+{
+#if defined(Q_OS_LINUX)
+    QDir().mkpath(path);
+    const QByteArray where = QFile::encodeName(path);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    // A mount namespace of this thread's own, whose mounts reach no other process.
+    if (::unshare(CLONE_NEWNS) != 0)
+        m_why = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
+    else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        m_why = QStringLiteral("mount --make-rprivate: ") + QString::fromLocal8Bit(std::strerror(errno));
+    else if (::mount("smalldisk", where.constData(), "tmpfs", 0, options.constData()) != 0)
+        m_why = QStringLiteral("mount tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+    else
+        m_mounted = true;
+#else
+    Q_UNUSED(bytes);
+    m_why = QStringLiteral("no mount namespaces here");
+#endif
+}
+
+SmallDisk::~SmallDisk()
+{
+#if defined(Q_OS_LINUX)
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+#endif
+}
+
+void SmallDisk::fill()
+{
+    QFile filler(QDir(m_path).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::Append | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) > 0) {
+    }
+    // Whatever a page does not hold, byte by byte.
+    while (filler.write("f", 1) > 0) {
+    }
+    ASSERT_EQ(available(), 0);
+}
+
+void SmallDisk::empty()
+{
+    QFile::remove(QDir(m_path).filePath(QStringLiteral("filler")));
+}
+
+qint64 SmallDisk::available() const
+{
+    return QStorageInfo(m_path).bytesAvailable();
 }
 
 bool isRed(QRgb pixel)

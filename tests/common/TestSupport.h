@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QRect>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -22,6 +24,31 @@ namespace testsupport {
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// A small file system of its own (tmpfs of `bytes`) over the folder `path`, seen by this
+// thread and the programs it starts from now on, in a private mount namespace (Linux, root);
+// unmounted when it goes. Filled up with fill(), it is a full disk. When the namespace cannot
+// be had, why() says so and the test is skipped by its caller.
+class SmallDisk {
+public:
+    SmallDisk(const QString &path, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const QString &why() const { return m_why; }
+    // Takes the space that is left with a file of its own ("filler" in the folder).
+    void fill();
+    // Gives the filler's space back.
+    void empty();
+    qint64 available() const;
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    QString m_why;
+};
+
 // What the headers of a JPEG file say, read marker by marker up to the first scan.
 struct JpegHeader {
     QList<int> frames;       // the start-of-frame markers: 0xC0 baseline, 0xC2 progressive …
@@ -31,6 +58,15 @@ struct JpegHeader {
     QList<int> luminance;    // the first quantisation table (64 values, zigzag order)
 };
 JpegHeader readJpegHeader(const QByteArray &jpeg);
+
+// A program run to its end as a user runs it from a shell.
+struct ProgramRun {
+    int exitCode = -1; // -1: it crashed, or did not end in time (it is killed then)
+    QByteArray out;
+    QByteArray err;
+};
+ProgramRun runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                      int timeoutMs = 60000);
 
 // Pixel probes for the red ink of the marks and the watermark (drawn red, blurred a little
 // where a picture went through JPEG).

@@ -10,13 +10,34 @@
 #include "app/TfrmMain.h"
 #include "manuscript/TfmeEditor.h"
 #include "net/ServerConfig.h"
+#include "net/TfrmProBar.h"
 #include "platform/Cp949.h"
 #include "platform/Dialogs.h"
 #include "teacher/TfmeTeacher.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// What the current progress window showed at one moment.
+struct ProgressSeen {
+    bool visible = false;
+    bool busy = false; // a busy bar (no known size)
+    QString state;     // its line of what is going on
+};
+
+inline ProgressSeen lookAtProgress()
+{
+    ProgressSeen seen;
+    TfrmProBar *p = TfrmProBar::current();
+    seen.visible = p && p->isVisible();
+    seen.busy = p && p->probar->minimum() == 0 && p->probar->maximum() == 0;
+    const auto *label = p ? p->findChild<QLabel *>(QStringLiteral("lblState")) : nullptr;
+    seen.state = label ? label->text() : QString();
+    return seen;
+}
 
 class DemoServerTest : public ::testing::Test {
 protected:

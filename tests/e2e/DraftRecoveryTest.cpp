@@ -21,6 +21,7 @@
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/WorkspaceFrame.h"
 #include "records/Drafts.h"
 #include "teacher/CorrectionDraft.h"
 #include "teacher/CorrectionRecords.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +44,10 @@
 
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,35 +185,75 @@ protected:
         return program;
     }
 
-    // Starts the program on a launch file with text to type, waits until the draft of
-    // `identity` holds the typing, and kills the program (SIGKILL).
-    void typeAndKill(const QString &launch, const QString &typed, const DraftIdentity &identity)
+    // The program as a process of its own (a copy started by the launcher, or one of another
+    // session of the same user): its own place for the single-instance hand-off, so no running
+    // program takes the launch. It types `typed` once it runs, at once or a key every
+    // intervalMs; with `answers` ("yes", "no") its boxes wait for nobody and are written to its
+    // standard error output.
+    std::unique_ptr<QProcess> startProgram(const QString &launch, const QString &typed, int intervalMs = 0,
+                                           const char *answers = nullptr)
     {
-        QProcess child;
+#ifndef MARU_TEST_HOOKS
+        ADD_FAILURE() << "the program has no typing hook: configure with -DMARU_TEST_HOOKS=ON (./run.sh test does)";
+#endif
+        auto child = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("MARUCLASS_TEST_TYPE"), typed);
-        // Its own place for the single-instance hand-off: no running program takes the launch.
-        const QString runtime = dir.filePath(QStringLiteral("runtime"));
+        if (intervalMs > 0)
+            env.insert(QStringLiteral("MARUCLASS_TEST_TYPE_INTERVAL"), QString::number(intervalMs));
+        if (answers)
+            env.insert(QStringLiteral("MARUCLASS_TEST_DIALOGS"), QString::fromLatin1(answers));
+        const QString runtime = dir.filePath(QStringLiteral("runtime-%1").arg(++m_children));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        child.setProcessEnvironment(env);
-        child.setProgram(programCopy());
-        child.setArguments({launch});
-        child.start();
-        ASSERT_TRUE(child.waitForStarted(10000));
+        child->setProcessEnvironment(env);
+        child->setProgram(programCopy());
+        child->setArguments({launch});
+        child->start();
+        EXPECT_TRUE(child->waitForStarted(10000));
+        return child;
+    }
 
-        const QString path = drafts().pathOf(identity);
-        const bool written = QTest::qWaitFor(
-            [&] { return QFileInfo::exists(path) || child.state() == QProcess::NotRunning; }, 30000);
-        ASSERT_TRUE(written && child.state() == QProcess::Running)
-            << "no draft before the program ended: " << child.readAllStandardError().toStdString();
+    // Waits until a steadily typing program reports `keys` typed; false when it ended first.
+    static bool waitForTyped(QProcess &child, int keys, QByteArray &out)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       out += child.readAllStandardOutput();
+                       return typedIn(out) >= keys || child.state() == QProcess::NotRunning;
+                   },
+                   keys * 1000 + 30000)
+            && child.state() == QProcess::Running;
+    }
+    // The keys the program reported typed in its output.
+    static int typedIn(const QByteArray &out)
+    {
+        const qsizetype at = out.lastIndexOf("typed ");
+        return at < 0 ? 0 : out.mid(at + 6, out.indexOf('\n', at) - at - 6).toInt();
+    }
+    static void kill(QProcess &child)
+    {
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     }
 
+    // Starts the program on a launch file with text to type, waits until the draft of
+    // `identity` holds the typing, and kills the program (SIGKILL).
+    void typeAndKill(const QString &launch, const QString &typed, const DraftIdentity &identity)
+    {
+        const std::unique_ptr<QProcess> child = startProgram(launch, typed);
+        const QString path = drafts().pathOf(identity);
+        const bool written = QTest::qWaitFor(
+            [&] { return QFileInfo::exists(path) || child->state() == QProcess::NotRunning; }, 30000);
+        ASSERT_TRUE(written && child->state() == QProcess::Running)
+            << "no draft before the program ended: " << child->readAllStandardError().toStdString();
+        kill(*child);
+    }
+
+    int m_children = 0;
     QString m_appName;
 };
 
@@ -579,4 +625,216 @@ TEST_F(DraftRecovery, LockedWorkspacesNeitherKeepNorOfferDrafts)
         EXPECT_EQ(testsupport::readFile(drafts().pathOf(c.identity)), before) << c.what;
         EXPECT_EQ(QDir(drafts().folder()).entryList(QDir::Files).size(), 1) << c.what;
     }
+}
+
+namespace {
+
+// Letters typed without a pause: all different, so that how much of them a text holds is how
+// long a start of them it contains.
+QString steadyLetters(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(0xAC00 + (i * 131) % 11172);
+    return text;
+}
+
+// How many of the letters, from the first on, the text holds.
+int keptOf(const QString &letters, const QString &text)
+{
+    int n = 0;
+    while (n < letters.size() && text.contains(letters.left(n + 1)))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Killed at any moment of steady typing (a key every 150 ms, never a pause), the program loses
+// at most the last few seconds: while the changes go on, the draft is kept every few seconds.
+TEST_F(DraftRecovery, AKillDuringSteadyTypingLosesOnlyTheLastSeconds)
+{
+    constexpr int kIntervalMs = 150;
+    constexpr int kTypedBeforeKill = 90; // about 14 s of typing
+    // What may be lost: the longest wait of the draft, and some room for a busy machine.
+    constexpr int kMayLose = (DraftKeeper::kMaxWaitMs + 2000) / kIntervalMs;
+    const QString letters = steadyLetters(200);
+    for (const Side &side : sides()) {
+        QDir(drafts().folder()).removeRecursively();
+        const std::unique_ptr<QProcess> child = startProgram(side.launch, letters, kIntervalMs);
+        QByteArray out;
+        ASSERT_TRUE(waitForTyped(*child, kTypedBeforeKill, out))
+            << side.what << ": " << child->readAllStandardError().toStdString();
+        kill(*child);
+        const int typed = typedIn(out + child->readAllStandardOutput());
+
+        dialogs.shown.clear();
+        dialogs.yesNoAnswers = {true};
+        TfrmMain w(side.launch);
+        ASSERT_EQ(dialogs.count("ask"), 1) << side.what << ": no draft after " << typed << " keys";
+        const int kept = keptOf(letters, side.shown(w));
+        EXPECT_GE(kept, typed - kMayLose) << side.what << ": " << kept << " of " << typed << " keys came back";
+        EXPECT_LE(kept, typed) << side.what;
+    }
+}
+
+// A full disk at a restored draft: the letters typed then cannot be kept, the pupil is told so
+// once, and after a kill the next start still offers the draft as it was, whole.
+TEST_F(DraftRecovery, AFullDiskKeepsThePreviousDraftThroughAKill)
+{
+    testsupport::SmallDisk disk(drafts().folder(), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    const QString launch = s001(DemoData::kGridPupil);
+    const DraftIdentity identity = answerId(DemoData::kGridPupil);
+    const QString before = QStringLiteral("디스크가 차기 전에 쓴 글");
+    typeAndKill(launch, before, identity);
+    const QString path = drafts().pathOf(identity);
+    const QByteArray kept = testsupport::readFile(path);
+    ASSERT_FALSE(kept.isEmpty());
+    disk.fill();
+
+    // Restored, then typed on for three times the longest wait of a draft, then killed.
+    const QString letters = steadyLetters(200);
+    const int keys = 3 * DraftKeeper::kMaxWaitMs / 150 + 10;
+    const std::unique_ptr<QProcess> child = startProgram(launch, letters, 150, "yes");
+    QByteArray out;
+    ASSERT_TRUE(waitForTyped(*child, keys, out)) << child->readAllStandardError().toStdString();
+    kill(*child);
+    const QStringList told = QString::fromUtf8(child->readAllStandardError()).split(u'\n');
+    EXPECT_TRUE(told.contains(QStringLiteral("ask: 저장하지 않은 답안이 있습니다. 불러오시겠습니까?")))
+        << told.join('\n').toStdString();
+    const QStringList notices = told.filter(QRegularExpression(QStringLiteral("^notice: ")));
+    ASSERT_EQ(notices.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("답안을 임시 저장하지 못했습니다. 저장 공간이 부족합니다.")))
+        << notices[0].toStdString();
+
+    EXPECT_TRUE(testsupport::readFile(path) == kept) << "the previous draft is as it was";
+    EXPECT_TRUE(QDir(drafts().folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    dialogs.yesNoAnswers = {true};
+    TfrmMain w(launch);
+    ASSERT_EQ(dialogs.count("ask"), 1) << dialogs.notices().join('|').toStdString();
+    EXPECT_TRUE(editorOf(w)->GridText().contains(before));
+    EXPECT_FALSE(editorOf(w)->GridText().contains(letters.left(4))) << "nothing of what could not be kept";
+}
+
+// A second copy of the program on an answer already open (another session of the same user:
+// the hand-off does not join them) opens it read-only and says why; it never writes nor removes
+// the other copy's draft. When that copy is gone (killed), its lock holds nothing any more.
+TEST_F(DraftRecovery, ASecondCopyOnTheSameAnswerOpensItReadOnly)
+{
+    const QString typed = QStringLiteral("먼저 연 프로그램에서 쓴 글");
+    for (const Side &side : sides()) {
+        QDir(drafts().folder()).removeRecursively();
+        const std::unique_ptr<QProcess> first = startProgram(side.launch, typed);
+        const QString path = drafts().pathOf(side.identity);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 30000)) << side.what;
+        const QByteArray draft = testsupport::readFile(path);
+
+        dialogs.shown.clear();
+        {
+            TfrmMain second(side.launch);
+            useServer();
+            WorkspaceFrame *frame = second.FEditor ? static_cast<WorkspaceFrame *>(second.FEditor.data())
+                                                   : second.FTeacher.data();
+            EXPECT_EQ(dialogs.count("ask"), 0) << side.what << ": the other copy's draft is not offered";
+            ASSERT_EQ(dialogs.notices().size(), 1) << side.what;
+            EXPECT_TRUE(dialogs.notices().value(0).contains(QStringLiteral("다른 창에서 열려 있어")))
+                << dialogs.notices().value(0).toStdString();
+            EXPECT_FALSE(frame->canSave()) << side.what;
+            side.writeDraft(second);
+            EXPECT_TRUE(second.FormClose());
+            EXPECT_EQ(dialogs.count("ask"), 0) << side.what << ": nothing to save";
+        }
+        EXPECT_TRUE(testsupport::readFile(path) == draft) << side.what << ": the first copy's draft as it was";
+        ASSERT_EQ(first->state(), QProcess::Running) << side.what;
+        kill(*first);
+
+        // The killed copy's lock holds nothing: the next start takes the answer over.
+        dialogs.shown.clear();
+        dialogs.yesNoAnswers = {true};
+        TfrmMain next(side.launch);
+        EXPECT_TRUE(dialogs.notices().isEmpty()) << side.what << ": " << dialogs.notices().join('|').toStdString();
+        EXPECT_EQ(dialogs.count("ask"), 1) << side.what << ": the killed copy's draft is offered";
+        EXPECT_TRUE((next.FEditor ? static_cast<WorkspaceFrame *>(next.FEditor.data()) : next.FTeacher.data())->canSave())
+            << side.what;
+        EXPECT_TRUE(side.shown(next).contains(typed)) << side.what;
+    }
+}
+
+// The same answer launched again in the running program (the hand-off stacks a workspace on
+// the first one): the new workspace takes the draft over, with what the first had not written.
+TEST_F(DraftRecovery, TheSameAnswerLaunchedAgainTakesTheDraftOver)
+{
+    for (const Side &side : sides()) {
+        QDir(drafts().folder()).removeRecursively();
+        TfrmMain w(side.launch);
+        useServer();
+        side.edit(w);
+        const QString changed = side.shown(w);
+        dialogs.shown.clear();
+        dialogs.yesNoAnswers = {true};
+        w.LoadLaunchFile(side.launch);
+        EXPECT_EQ(dialogs.count("ask"), 1) << side.what;
+        EXPECT_TRUE(dialogs.notices().isEmpty()) << side.what << ": " << dialogs.notices().join('|').toStdString();
+        EXPECT_EQ(side.shown(w), changed) << side.what << ": the new workspace shows the change";
+        WorkspaceFrame *top = w.FEditor ? static_cast<WorkspaceFrame *>(w.FEditor.data()) : w.FTeacher.data();
+        EXPECT_TRUE(top->canSave() && top->isModified()) << side.what;
+    }
+}
+
+// What sits where the program keeps its drafts and was not made by it is never waited on,
+// followed or changed: a FIFO at a draft's path is set aside with a notice and the window opens;
+// a drafts folder that is a link to a shared folder is refused with a notice, and that folder
+// keeps its mode and gets no file, while the pupil writes on as usual.
+TEST_F(DraftRecovery, AFifoOrALinkedDraftsFolderIsToldAndLeftAlone)
+{
+    const QString launch = s001(DemoData::kGridPupil);
+    const QString path = drafts().pathOf(answerId(DemoData::kGridPupil));
+    drafts().prepareFolder();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    qputenv("MARU_FIRST_PAINT", "1");
+    const std::unique_ptr<QProcess> child = startProgram(launch, QString(), 0, "yes");
+    qunsetenv("MARU_FIRST_PAINT");
+    QByteArray out;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            out += child->readAllStandardOutput();
+            return out.contains("first paint");
+        },
+        30000);
+    if (!painted) {
+        // Let a program that waits on the FIFO go, so that it can be ended.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    kill(*child);
+    EXPECT_TRUE(painted) << "the window never came";
+    const QString told = QString::fromUtf8(child->readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("일반 파일이 아닙니다")) && told.contains(QStringLiteral("옮겨 두었습니다")))
+        << told.toStdString();
+    // A FIFO is no file to QDir: asked for as a system entry.
+    EXPECT_EQ(QDir(drafts().folder()).entryList({QStringLiteral("*.rejected-*")}, QDir::System).size(), 1);
+    EXPECT_FALSE(QFileInfo(path).exists());
+
+    QDir(drafts().folder()).removeRecursively();
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(shared.path(), drafts().folder()));
+    dialogs.shown.clear();
+    TfrmMain w(launch);
+    TfmeEditor *e = editorOf(w);
+    ASSERT_EQ(dialogs.notices().size(), 1);
+    EXPECT_TRUE(dialogs.notices().value(0).contains(QStringLiteral("링크"))) << dialogs.notices().value(0).toStdString();
+    EXPECT_TRUE(e->canSave()) << "the pupil writes on";
+    typeText(e->edt, QStringLiteral("링크 폴더"));
+    e->writeDraft();
+    e->writeDraft();
+    EXPECT_EQ(dialogs.notices().size(), 1) << "told once";
+    EXPECT_TRUE(QDir(shared.path()).isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
 }

@@ -16,7 +16,9 @@
 #include "app/TfrmMain.h"
 #include "net/TfrmProBar.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -405,3 +407,48 @@ TEST_F(PupilFlow, SyllableComposingWhenTheTitleBoxIsClickedStaysOutOfTheTitle)
     w.hide();
 }
 
+
+// The server holds its reply: the progress window says that it waits until the reply is
+// there, and what the pupil types meanwhile lands after the save, in the order typed, while
+// the save sends the text as it was at the click.
+TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
+{
+    TfrmMain w(launch(DemoData::kNewPupil, "0"));
+    useServer();
+    TfmeEditor *e = showAndTypeUpToDa(w);
+    ASSERT_NE(e, nullptr);
+    sendIme(e->edt, QString(), QStringLiteral("다"));
+    ASSERT_EQ(e->cells().streamText(), QStringLiteral("가나다"));
+
+    server.setReplyDelay(1500);
+    ProgressSeen early, late;
+    QTimer::singleShot(500, [&] {
+        early = lookAtProgress();
+        // 라 and 마 as the input method delivers them, then Backspace: to whatever has the focus
+        // (the system may have given it to the progress window).
+        QObject *to = QGuiApplication::focusObject();
+        ASSERT_NE(to, nullptr);
+        sendIme(to, QStringLiteral("라"));
+        sendIme(to, QString(), QStringLiteral("라"));
+        sendIme(to, QStringLiteral("마"));
+        sendIme(to, QString(), QStringLiteral("마"));
+        QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClick(keys, Qt::Key_Backspace);
+    });
+    QTimer::singleShot(1300, [&] { late = lookAtProgress(); });
+    QTest::mouseClick(e->btnSave, Qt::LeftButton);
+    server.setReplyDelay(0);
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    for (const ProgressSeen *seen : {&early, &late}) {
+        EXPECT_TRUE(seen->visible) << "the progress window went before the reply";
+        EXPECT_TRUE(seen->busy) << "waiting shows a busy bar";
+        EXPECT_TRUE(seen->state.contains(QStringLiteral("응답을 기다리고"))) << seen->state.toStdString();
+    }
+    EXPECT_FALSE(TfrmProBar::anyVisible());
+    EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the text at the click";
+    QTest::qWait(100);
+    EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다라")) << "typed during the save, in order";
+    EXPECT_TRUE(e->FModified);
+    w.hide();
+}

@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -373,4 +376,34 @@ TEST_F(TeacherSave, ACorrectionOfImagePagesGoesBackAsItCame)
     // Saved again, still the same.
     f->btnClick(TfmeTeacher::TagSave);
     EXPECT_EQ(*store.correction(DemoData::kScanPupil), packet);
+}
+
+// A slow server at the teacher's start-up and save: the window never stands still with nothing
+// on screen; the progress window shows, waiting, until each reply is in.
+TEST_F(TeacherSave, ASlowServerShowsTheProgressWindowUntilEachReply)
+{
+    auto lookAfter = [](int ms, ProgressSeen &seen) {
+        QTimer::singleShot(ms, [&seen] { seen = lookAtProgress(); });
+    };
+    server.setReplyDelay(1000);
+    ProgressSeen startUp, save;
+    lookAfter(500, startUp);
+    TfrmMain w(launch(DemoData::kGridPupil, "0"));
+    useServer();
+    w.show();
+    TfmeTeacher *f = teacherOf(w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    correct(f);
+    lookAfter(500, save);
+    QTest::mouseClick(f->btnSave, Qt::LeftButton);
+    server.setReplyDelay(0);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_FALSE(f->FModified) << "saved";
+    for (const auto &[what, seen] : {std::pair{"start-up", startUp}, std::pair{"save", save}}) {
+        EXPECT_TRUE(seen.visible) << what;
+        EXPECT_TRUE(seen.busy) << what;
+        EXPECT_TRUE(seen.state.contains(QStringLiteral("응답을 기다리고"))) << what << ": " << seen.state.toStdString();
+    }
+    EXPECT_FALSE(TfrmProBar::anyVisible());
 }

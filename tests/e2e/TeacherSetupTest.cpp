@@ -196,19 +196,37 @@ TEST_F(TeacherSetup, NoAnswerUrlAndFailedDownloads)
     }
 }
 
-TEST_F(TeacherSetup, AnswerDataThatCannotBeReadIsPassedOverOnlyWhenCorrecting)
+// An answer that came back whole but cannot be read: the workspace would show empty pages, and
+// a save would replace the stored correction and its thumbnail with marks on an empty grid. It
+// is locked like one whose download failed, in correction and in review mode.
+TEST_F(TeacherSetup, AnswerDataThatCannotBeReadLocksTheWorkspace)
 {
-    // A server whose answer is not a packet: correction mode goes on with an empty page; review
-    // mode stops with the error box.
-    store.saveAnswer(DemoData::kNewPupil, "not a packet", "t");
-    {
-        TfrmMain w(write(t001(DemoData::kNewPupil, "0")));
-        EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
-        EXPECT_EQ(teacherOf(w)->pageList(), QStringList{"PAGE1"});
-    }
-    {
-        TfrmMain w(write(c001(DemoData::kNewPupil)));
-        EXPECT_EQ(dialogs.errors().size(), 1);
+    store.saveAnswer(DemoData::kGridPupil, "not a packet", "t");
+    const QByteArray correction = *store.correction(DemoData::kGridPupil);
+    const std::optional<QByteArray> thumbnail = store.thumbnail(DemoData::kGridPupil);
+    struct Case {
+        const char *what;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"correcting", t001(DemoData::kGridPupil, "1")},
+        {"correcting, the saved correction not loaded", t001(DemoData::kGridPupil, "0")},
+        {"reviewing", c001(DemoData::kGridPupil)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.shown.clear();
+        TfrmMain w(write(c.fields));
+        ASSERT_EQ(dialogs.errors().size(), 1);
+        EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("답안을 읽을 수 없습니다"))) << dialogs.errors()[0].toStdString();
+        ASSERT_NE(teacherOf(w), nullptr);
+        EXPECT_FALSE(teacherOf(w)->canSave());
+        teacherOf(w)->Memo1->setPlainText(QStringLiteral("새 총평"));
+        teacherOf(w)->btnSave->click();
+        EXPECT_EQ(*store.correction(DemoData::kGridPupil), correction) << "the stored correction was replaced";
+        EXPECT_EQ(store.thumbnail(DemoData::kGridPupil), thumbnail) << "the stored thumbnail was replaced";
+        EXPECT_TRUE(w.FormClose());
+        EXPECT_EQ(dialogs.count("ask"), 0);
     }
 }
 

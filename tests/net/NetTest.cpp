@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <mutex>
 
 TEST(MultipartForm, BodyBytesExactly)
 {
@@ -346,13 +347,31 @@ TEST_F(Transfers, AStalledServerTimesOut)
 
 TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
 {
+    RecordingDialogs dialogs;
+    QStringList asked;
+    std::mutex mutex;
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get(R"(/discussion/(\w+))", [&](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard lock(mutex);
+            asked << QString::fromStdString(req.path);
+            res.set_content("<html><body>" + req.path + "</body></html>", "text/html; charset=utf-8");
+        });
+    });
     QList<QUrl> shownUrls;
     QList<QString> captions;
     QList<QSize> sizes;
     QList<bool> webViews;
+    // Looks every 20 ms (the page is fetched before the window shows), for at most 5 s.
     auto closeWhenShown = [&] {
-        QTimer::singleShot(50, [&] {
+        auto *poll = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        poll->start(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, tries] {
             auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget());
+            if (!w && ++*tries < 250)
+                return;
+            poll->deleteLater();
+            poll->stop();
             ASSERT_NE(w, nullptr);
             shownUrls << w->requestedUrl();
             captions << w->windowTitle();
@@ -362,17 +381,63 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
         });
     };
     closeWhenShown();
-    ShowDiscussion("http://127.0.0.1:1/discussion/a");
+    ShowDiscussion(server.url("/discussion/a"));
     closeWhenShown();
-    ShowDiscussion("http://127.0.0.1:1/discussion/b");
+    ShowDiscussion(server.url("/discussion/b"));
     ASSERT_EQ(shownUrls.size(), 2);
-    EXPECT_EQ(shownUrls[0], QUrl("http://127.0.0.1:1/discussion/a"));
-    EXPECT_EQ(shownUrls[1], QUrl("http://127.0.0.1:1/discussion/b"));
+    EXPECT_EQ(shownUrls[0], QUrl(server.url("/discussion/a")));
+    EXPECT_EQ(shownUrls[1], QUrl(server.url("/discussion/b")));
     EXPECT_EQ(captions[0], QStringLiteral("토의사항"));
     EXPECT_EQ(sizes[0], QSize(589, 366));
-    // The web view comes from the module beside the program, when it was built.
+    // The web view comes from the module beside the program, when it was built; it shows the
+    // page the program fetched.
     const bool module = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so"));
     EXPECT_EQ(webViews[0], module);
+    if (module)
+        EXPECT_EQ(asked, (QStringList{"/discussion/a", "/discussion/b"}));
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// A page larger than a discussion page may be is refused as it arrives: the web engine never
+// reads it, and no window shows.
+TEST(Discussion, AnOversizedPageIsRefusedWhileItArrives)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so")))
+        GTEST_SKIP() << "built without the web view";
+    RecordingDialogs dialogs;
+    std::atomic<qint64> sent{0};
+    LoopbackServer server([&](httplib::Server &s) {
+        s.Get("/discussion/big", [&](const httplib::Request &, httplib::Response &res) {
+            // No length announced: 1 GB, a block at a time, unless the client goes first.
+            res.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink &sink) {
+                const std::string block(64 * 1024, 'x');
+                if (sent >= 1024 * 1024 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                if (!sink.write(block.data(), block.size()))
+                    return false;
+                sent += qint64(block.size());
+                return true;
+            });
+        });
+    });
+    bool windowShown = false;
+    QTimer::singleShot(2000, [&] {
+        if (auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget())) {
+            windowShown = true;
+            w->close();
+        }
+    });
+    try {
+        ShowDiscussion(server.url("/discussion/big"));
+        ADD_FAILURE() << "the page was taken";
+    } catch (const MaruError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("너무 큽니다"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(windowShown);
+    // What the connection's buffers hold besides is sent, no more.
+    EXPECT_LT(sent.load(), 64 * 1024 * 1024) << "the page was read far past its limit";
 }
 
 TEST_F(Transfers, LargeUploadsWithTheProgressWindowNeverStall)

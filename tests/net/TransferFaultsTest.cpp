@@ -12,10 +12,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <thread>
+
+#include <zlib.h>
 
 namespace {
 
@@ -77,7 +85,11 @@ TEST_F(TransferFaults, APostIsSentAtMostOnce)
         });
         ServerConfig::setBaseUrl(server.url(""));
         const auto failure = failureOf([] { PostForm(saveForm()); });
-        EXPECT_TRUE(failure.has_value()) << c.what << ": a lost reply must be an error";
+        ASSERT_TRUE(failure.has_value()) << c.what << ": a lost reply must be an error";
+        // The form went out whole: the user learns that it may be stored and how to go on.
+        EXPECT_TRUE(failure->contains(QStringLiteral("저장되었을 수도 있습니다"))) << failure->toStdString();
+        EXPECT_TRUE(failure->contains(QStringLiteral("다시 저장해"))) << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("Connection closed"))) << failure->toStdString();
         EXPECT_EQ(server.requests.load(), 1) << c.what;
         EXPECT_FALSE(TfrmProBar::anyVisible()) << c.what;
     }
@@ -298,4 +310,121 @@ TEST_F(TransferFaults, AModalBoxOpenedDuringATransferStillTakesInput)
     });
     EXPECT_EQ(DownloadBytes(server.url("/answer")), QByteArray("whole"));
     EXPECT_TRUE(clicked);
+}
+
+// A server that ends every reply by closing the connection, with no Content-Length (as PHP's
+// built-in server does): every save lands and every reply is read whole, a hundred in a row.
+TEST_F(TransferFaults, RepliesEndedByTheServersCloseAreReadWhole)
+{
+    RawServer server([&](int fd, int index, const std::string &) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n200 saved\x03KEY"
+                                + std::to_string(index));
+        return RawServer::Ending::Close;
+    });
+    ServerConfig::setBaseUrl(server.url(""));
+    int failures = 0;
+    for (int i = 0; i < 100; ++i) {
+        QString reply;
+        const auto failure = failureOf([&] { reply = PostForm(saveForm()); });
+        if (failure) {
+            ++failures;
+            ADD_FAILURE() << "save " << i << ": " << failure->toStdString();
+            continue;
+        }
+        EXPECT_EQ(reply, QStringLiteral("200 saved\x03KEY%1").arg(i)) << "save " << i;
+    }
+    EXPECT_EQ(server.requests.load(), 100);
+}
+
+// A compressed reply announces the length of its compressed bytes, not of what they hold: the
+// progress window shows a busy bar with a line that says what came so far, never a full bar
+// while the reply still arrives.
+TEST_F(TransferFaults, ACompressedDownloadShowsABusyBar)
+{
+    // 8 MB of text compressed to a few kilobytes, sent slowly with its compressed length.
+    const QByteArray text = QByteArray("답안 내용 ").repeated(8 * 1024 * 1024 / 14);
+    QByteArray gz(int(compressBound(uLong(text.size()))) + 32, '\0');
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY); // gzip wrapping
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(gz.data());
+    z.avail_out = uInt(gz.size());
+    deflate(&z, Z_FINISH);
+    gz.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    RawServer server([&](int fd, int, const std::string &) {
+        RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\nContent-Length: "
+                                + std::to_string(gz.size()) + "\r\n\r\n");
+        for (qsizetype at = 0; at < gz.size(); at += gz.size() / 20 + 1) {
+            RawServer::send(fd, gz.mid(at, gz.size() / 20 + 1).toStdString());
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return RawServer::Ending::Close;
+    });
+    bool sawFull = false, sawBusy = false;
+    QString state;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        TfrmProBar *p = TfrmProBar::current();
+        if (!p || !p->isVisible())
+            return;
+        const int max = p->probar->maximum();
+        sawBusy = sawBusy || max == 0;
+        sawFull = sawFull || (max > 0 && p->probar->value() >= max);
+        if (const auto *label = p->findChild<QLabel *>(QStringLiteral("lblState")))
+            state = label->text();
+    });
+    look.start(10);
+    EXPECT_EQ(DownloadBytes(server.url("/answer"), 16 * 1024 * 1024), text);
+    look.stop();
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(sawFull) << "a full bar while the reply still arrived";
+    EXPECT_TRUE(state.contains(QStringLiteral("KB"))) << "the line tells what came: " << state.toStdString();
+}
+
+// Over TLS the form goes out and its reply comes back the same way; a server whose certificate
+// is not trusted gets nothing, and the user learns that nothing was sent.
+TEST_F(TransferFaults, APostOverTlsIsSentOnlyToATrustedServer)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
+                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(20000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+
+    std::atomic<int> posts{0};
+    httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+    server.Post("/clientif", [&](const httplib::Request &req, httplib::Response &res) {
+        ++posts;
+        res.set_content("200 saved\x03" + std::to_string(req.files.size()), "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ServerConfig::setBaseUrl(QStringLiteral("https://127.0.0.1:%1").arg(port));
+    const MultipartForm form = saveForm();
+
+    // Not trusted: no form goes out.
+    const auto refused = failureOf([&] { PostForm(form); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->contains(QStringLiteral("저장되었을 수도"))) << refused->toStdString();
+    EXPECT_EQ(posts.load(), 0);
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QString reply;
+    const auto failure = failureOf([&] { reply = PostForm(form); });
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+    EXPECT_EQ(reply, QStringLiteral("200 saved\x03" "3")) << "the three parts of the form arrived";
+    EXPECT_EQ(posts.load(), 1);
+    server.stop();
+    serving.join();
 }

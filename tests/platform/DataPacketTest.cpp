@@ -590,12 +590,52 @@ TEST(MaruPacketVerb, DumpRoundTripAndErrors)
 
     const QString broken = dir.filePath(QStringLiteral("broken.xml"));
     testsupport::writeFile(broken, written.left(written.size() / 2));
-    EXPECT_EQ(run({"packet", "dump", broken}, &out, &err), 2);
+    // A packet that cannot be read is a failure (1), a wrong command line a usage error (2).
+    EXPECT_EQ(run({"packet", "dump", broken}, &out, &err), 1);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(QString::fromLocal8Bit(err).contains(QStringLiteral("broken.xml"))) << err.toStdString();
-    EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 2);
+    EXPECT_EQ(run({"packet", "roundtrip", broken, dir.filePath(QStringLiteral("never.xml"))}), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.xml"))));
     EXPECT_EQ(run({"packet", "dump"}), 2);
+}
+
+// Every file the tool writes replaces an older one only when it is on disk whole: on a full
+// file system each verb fails with the reason and leaves the old file as it was.
+TEST(MaruOutputs, AFullDiskKeepsTheOldFiles)
+{
+    const QString maru = QStringLiteral(MARU_BIN_DIR "/maru");
+    if (!QFileInfo::exists(maru))
+        GTEST_SKIP() << "maru is not built";
+    QTemporaryDir dir;
+    testsupport::SmallDisk disk(dir.filePath(QStringLiteral("disk")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    const QString answer = QStringLiteral(MARU_TEST_DATA_DIR "/../../manuscript/render/data/grid3.xml");
+    const QString packet = QStringLiteral(MARU_TEST_DATA_DIR "/foreign_changelog.xml");
+    struct Case {
+        const char *out;
+        QStringList args; // before the output's path
+    };
+    const Case cases[] = {
+        {"copy.xml", {"packet", "roundtrip", packet}},
+        {"page.png", {"render", answer, "--page", "1", "--out"}},
+        {"answer.pdf", {"print", answer, "--out"}},
+        {"marks.png", {"marks", "--out"}},
+    };
+    auto outPath = [&](const Case &c) { return dir.filePath(QStringLiteral("disk/") + QString::fromLatin1(c.out)); };
+    for (const Case &c : cases)
+        testsupport::writeFile(outPath(c), QByteArray("the old ") + c.out);
+    disk.fill();
+
+    for (const Case &c : cases) {
+        QProcess p;
+        p.start(maru, c.args + QStringList{outPath(c)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.out;
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << c.out << ": " << err.toStdString(); // a failure, not a wrong command line
+        EXPECT_TRUE(err.contains(QStringLiteral("저장 공간이 부족합니다"))) << c.out << ": " << err.toStdString();
+        EXPECT_EQ(testsupport::readFile(outPath(c)), QByteArray("the old ") + c.out);
+    }
 }
 
 TEST(DataPacketRead, Base64ValuesMeanWhatTheBase64ModuleSaysTheyMean)

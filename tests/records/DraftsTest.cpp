@@ -6,9 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,15 +85,22 @@ TEST_F(DraftsTest, WrittenDraftReadsBackAsItWas)
     EXPECT_EQ(QDir(drafts.folder()).entryList(QDir::Files), QStringList{d.identity.fileName()});
 }
 
-TEST_F(DraftsTest, OnlyTheOwnerCanReadTheDraftAndItsFolder)
+TEST_F(DraftsTest, OnlyTheOwnerCanReadTheDraftAndTheFolderItMakes)
 {
-    // A folder that was there before with wider rights is narrowed too.
-    ASSERT_TRUE(QDir().mkpath(drafts.folder()));
-    ASSERT_TRUE(QFile::setPermissions(drafts.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                           | QFileDevice::ReadOther | QFileDevice::ExeOther));
     drafts.write(sample());
     EXPECT_EQ(modeOf(drafts.folder()), 0700);
     EXPECT_EQ(modeOf(drafts.pathOf(sample().identity)), 0600);
+}
+
+TEST_F(DraftsTest, AFolderThatWasThereKeepsItsMode)
+{
+    // Not made by the program: its mode is the user's business.
+    ASSERT_TRUE(QDir().mkpath(drafts.folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(drafts.folder()).constData(), 0755), 0);
+    drafts.write(sample());
+    EXPECT_EQ(modeOf(drafts.folder()), 0755);
+    EXPECT_EQ(modeOf(drafts.pathOf(sample().identity)), 0600)
+        << "the draft itself is owner-only all the same";
 }
 
 TEST_F(DraftsTest, EachAnswerAndCorrectionHasItsOwnFile)
@@ -188,4 +203,193 @@ TEST_F(DraftsTest, AFolderThatCannotBeMadeRaises)
     const Drafts blocked(dir.filePath(QStringLiteral("blocked/drafts")));
     EXPECT_THROW(blocked.write(sample()), MaruError);
     EXPECT_THROW(Drafts(QString()).write(sample()), MaruError);
+}
+
+TEST_F(DraftsTest, ALinkedDraftsFolderIsRefusedAndLeftAsItIs)
+{
+    // A shared folder that others may read, and the drafts folder a link to it.
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(drafts.folder()).absolutePath()));
+    ASSERT_TRUE(QFile::link(shared, drafts.folder()));
+    const Draft d = sample();
+    // A draft someone put there.
+    testsupport::writeFile(QDir(shared).filePath(d.identity.fileName()), Drafts::encode(d));
+
+    EXPECT_THROW(drafts.prepareFolder(), DraftsFolderError);
+    EXPECT_THROW(drafts.write(d), DraftsFolderError);
+    EXPECT_THROW(drafts.read(d.identity), DraftsFolderError);
+    EXPECT_THROW(drafts.moveAside(d.identity), DraftsFolderError);
+    EXPECT_FALSE(drafts.remove(d.identity));
+    try {
+        drafts.write(d);
+    } catch (const DraftsFolderError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("링크"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(modeOf(shared), 0777) << "the linked folder's mode is not the program's to change";
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files), QStringList{d.identity.fileName()})
+        << "nothing added or removed";
+}
+
+TEST_F(DraftsTest, OnlyRegularFilesAreReadAndNothingWaits)
+{
+    const Draft d = sample();
+    ASSERT_NO_THROW(drafts.prepareFolder());
+    const QString path = drafts.pathOf(d.identity);
+    const QByteArray where = QFile::encodeName(path);
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(where.constData(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {"a link to a draft",
+            [&] {
+                const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.draft"));
+                testsupport::writeFile(elsewhere, Drafts::encode(d));
+                ASSERT_TRUE(QFile::link(elsewhere, path));
+            }},
+        {"a link that leads nowhere",
+            [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), path)); }},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        // A read that waits on the FIFO is let go by a writer that opens it, so that the test
+        // can fail instead of hanging.
+        auto reading = std::async(std::launch::async, [&] { return readError(d.identity); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": the read waits";
+            const int fd = ::open(where.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const QString error = reading.get();
+        EXPECT_TRUE(error.contains(QStringLiteral("일반 파일이 아닙니다")))
+            << c.what << ": " << error.toStdString();
+
+        // Set aside like any damaged draft, never deleted.
+        const QString aside = drafts.moveAside(d.identity);
+        EXPECT_FALSE(aside.isEmpty()) << c.what;
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink()) << c.what;
+    }
+}
+
+// On a real full file system the draft written before stays whole, and the message says why.
+TEST_F(DraftsTest, AFullDiskKeepsThePreviousDraft)
+{
+    testsupport::SmallDisk disk(drafts.folder(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    const Draft d = sample();
+    drafts.write(d);
+    const QByteArray before = testsupport::readFile(drafts.pathOf(d.identity));
+    disk.fill();
+
+    Draft longer = d;
+    longer.packet += "a few more letters";
+    const QString error = [&] {
+        try {
+            drafts.write(longer);
+        } catch (const MaruError &e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("첨삭을 임시 저장하지 못했습니다. 저장 공간이 부족합니다.")))
+        << error.toStdString();
+    EXPECT_EQ(testsupport::readFile(drafts.pathOf(d.identity)), before);
+    EXPECT_EQ(drafts.read(d.identity)->packet, d.packet);
+}
+
+// A stand-in for another copy of the program: a lock of the form QLockFile writes, naming a
+// process (a real one, or one that is gone).
+class DraftLockTest : public ::testing::Test {
+protected:
+    QString lockPath() const { return dir.filePath(QStringLiteral("answer.draft.lock")); }
+    void writeLock(qint64 pid, const QString &app, const QDateTime &changed = QDateTime::currentDateTimeUtc())
+    {
+        testsupport::writeFile(lockPath(),
+            QByteArray::number(pid) + '\n' + app.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+                + '\n');
+        QFile file(lockPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DraftLockTest, ARunningCopyHoldsItAndAGoneOneDoesNot)
+{
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char *what;
+        qint64 pid;
+        QString app;
+        QDateTime changed;
+        DraftLock::Result result;
+    };
+    const Case cases[] = {
+        {"a running copy", other.processId(), QStringLiteral("sleep"), now, DraftLock::Result::HeldElsewhere},
+        {"a running copy that refreshes its lock", other.processId(), QStringLiteral("sleep"),
+            now.addMSecs(-DraftLock::kRefreshMs), DraftLock::Result::HeldElsewhere},
+        // Its number taken by another program after a crash.
+        {"a number another program has now", other.processId(), QStringLiteral("maruclass"), now,
+            DraftLock::Result::Held},
+        {"a lock nobody refreshed for long", other.processId(), QStringLiteral("sleep"),
+            now.addMSecs(-DraftLock::kStaleMs - 60000), DraftLock::Result::Held},
+    };
+    for (const Case &c : cases) {
+        writeLock(c.pid, c.app, c.changed);
+        DraftLock lock(lockPath());
+        EXPECT_EQ(lock.tryLock(), c.result) << c.what;
+    }
+
+    // The copy ends (a crash, kill -9): its lock is taken over at once.
+    writeLock(other.processId(), QStringLiteral("sleep"));
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished());
+    DraftLock lock(lockPath());
+    EXPECT_EQ(lock.tryLock(), DraftLock::Result::Held);
+    EXPECT_TRUE(lock.isLocked());
+}
+
+TEST_F(DraftLockTest, TheHolderKeepsItFreshAndLetsItGo)
+{
+    {
+        DraftLock lock(lockPath());
+        ASSERT_EQ(lock.tryLock(), DraftLock::Result::Held);
+        QFile file(lockPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(
+            QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        lock.refresh();
+        EXPECT_LT(QFileInfo(lockPath()).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+    }
+    EXPECT_FALSE(QFileInfo::exists(lockPath())) << "released when it goes";
+}
+
+// After a crash on a full disk the dead copy's lock cannot be cleared away (that takes a guard
+// file): it must not keep the answer locked all the same.
+TEST_F(DraftLockTest, ADeadCopysLockHoldsNothingOnAFullDisk)
+{
+    testsupport::SmallDisk disk(dir.path(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    writeLock(pid, QStringLiteral("true"));
+    disk.fill();
+    DraftLock lock(lockPath());
+    EXPECT_EQ(lock.tryLock(), DraftLock::Result::NotPossible);
 }

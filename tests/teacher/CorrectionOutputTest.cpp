@@ -540,15 +540,16 @@ TEST(MaruPrintCorrection, WritesTheCorrectionPrintOfTheSeededCorrection)
     const struct {
         const char *what;
         QStringList args;
+        int exitCode; // 1 a failure, 2 a wrong command line
         const char *message;
     } cases[] = {
-        {"missing correction", {"print", answer, "--correction", dir.filePath("none.xml"), "--out", pdf}, "none.xml"},
-        {"not a correction", {"print", answer, "--correction", answer, "--out", pdf}, "answer.xml"},
-        {"point without correction", {"print", answer, "--point", "80", "--out", pdf}, "usage"},
+        {"missing correction", {"print", answer, "--correction", dir.filePath("none.xml"), "--out", pdf}, 1, "none.xml"},
+        {"not a correction", {"print", answer, "--correction", answer, "--out", pdf}, 1, "answer.xml"},
+        {"point without correction", {"print", answer, "--point", "80", "--out", pdf}, 2, "--correction"},
     };
     for (const auto &c : cases) {
         QString err;
-        EXPECT_EQ(run(c.args, &err), 2) << c.what;
+        EXPECT_EQ(run(c.args, &err), c.exitCode) << c.what;
         EXPECT_TRUE(err.contains(QLatin1String(c.message))) << c.what << ": " << err.toStdString();
     }
 }

@@ -182,3 +182,30 @@ TEST(FileVersion, OfBuiltProgramsAndMissingFiles)
                            fixtures::peImage(windowsProgram(false, {1, 0, 0, 5})));
     EXPECT_EQ(FileVersion::ofFile(dir.filePath(QStringLiteral("maruclass.exe"))), QStringLiteral("1.0.0.5"));
 }
+
+#ifdef MARUCLASS_VERSION_RC
+// The Windows build's version resource is generated from the same version as the note the
+// update program reads here: a Windows updater reads the same four numbers.
+TEST(FileVersion, TheWindowsVersionResourceCarriesTheVersionOfTheProgram)
+{
+    const QString rc = QString::fromUtf8(testsupport::readFile(QStringLiteral(MARUCLASS_VERSION_RC)));
+    const QString elf = FileVersion::ofFile(QStringLiteral(MARUCLASS_PROGRAM));
+    ASSERT_FALSE(elf.isEmpty());
+    const QString numbers = QString(elf).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QStringList lines = rc.split(QLatin1Char('\n'));
+    auto line = [&](const QString &start) {
+        for (const QString &l : lines) {
+            if (l.trimmed().startsWith(start))
+                return l.trimmed();
+        }
+        return QString();
+    };
+    EXPECT_EQ(line(QStringLiteral("FILEVERSION ")), QStringLiteral("FILEVERSION ") + numbers) << rc.toStdString();
+    EXPECT_EQ(line(QStringLiteral("PRODUCTVERSION ")), QStringLiteral("PRODUCTVERSION ") + numbers);
+    EXPECT_EQ(line(QStringLiteral("VALUE \"FileVersion\"")), QStringLiteral("VALUE \"FileVersion\", \"%1\"").arg(elf));
+    EXPECT_EQ(line(QStringLiteral("VALUE \"ProductVersion\"")),
+              QStringLiteral("VALUE \"ProductVersion\", \"%1\"").arg(elf));
+    EXPECT_EQ(line(QStringLiteral("VALUE \"OriginalFilename\"")), QStringLiteral("VALUE \"OriginalFilename\", \"maruclass.exe\""));
+    EXPECT_TRUE(rc.contains(QStringLiteral("VS_VERSION_INFO VERSIONINFO")));
+}
+#endif

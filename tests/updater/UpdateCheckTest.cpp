@@ -7,6 +7,7 @@
 #include "updater/UpdateCheck.h"
 #include "UpdateServer.h"
 
+#include "platform/IniFile.h"
 #include "platform/MaruError.h"
 
 #include <QCryptographicHash>
@@ -403,21 +404,25 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
     const TestKey key("ED25519");
     const TestKey stranger("ED25519");
     const QByteArray keyValue = Base64::encode(key.publicPem());
+    enum class Then { Replaces, Refuses, RefusesTellingWhy };
     struct Case {
         const char *name;
         QByteArray iniKey;
         std::optional<QByteArray> signature;
-        bool replaces;
+        Then then;
     };
     const Case cases[] = {
-        {"signed by the key", keyValue, key.sign(newProgram), true},
-        {"signed by another key", keyValue, stranger.sign(newProgram), false},
-        {"signature of other bytes", keyValue, key.sign(oldProgram), false},
-        {"no signature on the server", keyValue, std::nullopt, false},
-        {"empty signature", keyValue, QByteArray(), false},
-        {"key value not Base64", "!!not base64!!", key.sign(newProgram), false},
+        {"signed by the key", keyValue, key.sign(newProgram), Then::Replaces},
+        {"signed by another key", keyValue, stranger.sign(newProgram), Then::Refuses},
+        {"signature of other bytes", keyValue, key.sign(oldProgram), Then::Refuses},
+        {"no signature on the server", keyValue, std::nullopt, Then::Refuses},
+        {"empty signature", keyValue, QByteArray(), Then::Refuses},
+        // A key entry that is there but cannot be used never turns the check off.
+        {"empty key value", "", key.sign(newProgram), Then::RefusesTellingWhy},
+        {"key value of blanks", "   ", key.sign(newProgram), Then::RefusesTellingWhy},
+        {"key value not Base64", "!!not base64!!", key.sign(newProgram), Then::RefusesTellingWhy},
         {"key value not a key", Base64::encode("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"),
-         key.sign(newProgram), false},
+         key.sign(newProgram), Then::RefusesTellingWhy},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,16 +434,28 @@ TEST_F(UpdateCheckTest, WithAKeyConfiguredOnlyACorrectlySignedProgramReplacesThe
         server.setSignature(c.signature);
 
         const UpdateOutcome outcome = run();
-        if (c.replaces) {
+        switch (c.then) {
+        case Then::Replaces:
             EXPECT_EQ(outcome, UpdateOutcome::StartedUpdated) << detail.toStdString();
             EXPECT_EQ(testsupport::readFile(exe()), newProgram);
             EXPECT_EQ(testsupport::readFile(backup()), oldProgram);
             EXPECT_EQ(launches.size(), 1);
-        } else {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            break;
+        case Then::Refuses:
             EXPECT_EQ(outcome, UpdateOutcome::DownloadRejected);
             expectInstalledKeptAndStarted(oldProgram);
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            break;
+        case Then::RefusesTellingWhy:
+            EXPECT_EQ(outcome, UpdateOutcome::KeyUnusable);
+            EXPECT_TRUE(closesWindow(outcome));
+            expectInstalledKeptAndStarted(oldProgram);
+            ASSERT_EQ(dialogs.errors().size(), 1);
+            EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("UPDATEKEY"))) << dialogs.errors()[0].toStdString();
+            EXPECT_TRUE(dialogs.errors()[0].contains(QStringLiteral("설치된 프로그램을 실행합니다")));
+            break;
         }
-        EXPECT_TRUE(dialogs.shown.isEmpty());
     }
 }
 
@@ -553,6 +570,70 @@ TEST_F(UpdateCheckTest, WithoutUpdateAddressesTheInstalledProgramStartsUnasked)
     EXPECT_EQ(server.versionRequests, 0);
     EXPECT_EQ(server.programRequests, 0);
     EXPECT_EQ(testsupport::readFile(exe()), oldProgram);
+}
+
+TEST_F(UpdateCheckTest, AProgramThisUserCannotReplaceIsLeftToTheAdministratorAndStarted)
+{
+    writeIni({});
+    const IniFile ini = IniFile::load(file("maruclass.ini"));
+    server.setVersion("9.9.9.9\r\n");
+    server.setProgram(newProgram);
+    const struct {
+        const char *what;
+        QString dir;
+        const char *says;
+    } cases[] = {
+        // The package's files belong to the package manager, whoever runs the updater (root too).
+        {"a package below /usr", QStringLiteral("/usr/lib/maruclass"), "시스템 패키지"},
+        {"a folder it cannot write to", file("없는 폴더"), "쓸 수 없어"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const UpdateSettings settings = UpdateSettings::fromIni(c.dir, ini);
+        HttpTransfer http;
+        UpdateCheck check(http, [this](const QString &program, const QStringList &arguments) {
+            launches.append({program, arguments});
+            return true;
+        });
+        const UpdateOutcome outcome = check.run(settings, kLaunchPath);
+        EXPECT_EQ(outcome, UpdateOutcome::NotReplaceable) << check.detail().toStdString();
+        EXPECT_TRUE(closesWindow(outcome));
+        ASSERT_EQ(dialogs.notices().size(), 1);
+        const QString notice = dialogs.notices()[0];
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.says))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("새 버전(9.9.9.9)은 컴퓨터 관리자가 설치해야 합니다"))) << notice.toStdString();
+        EXPECT_TRUE(dialogs.errors().isEmpty());
+        ASSERT_EQ(launches.size(), 1);
+        EXPECT_EQ(launches[0].program, settings.exePath);
+        EXPECT_EQ(launches[0].arguments, QStringList{kLaunchPath});
+    }
+    EXPECT_EQ(server.programRequests, 0);
+}
+
+TEST_F(UpdateCheckTest, AProgramInstalledForOneUserUpdatesWithTheConfigurationOfItsPrefix)
+{
+    // cmake --install --prefix ~/.local: the programs in lib/maruclass, the configuration in
+    // etc/maruclass; the user owns both.
+    const QString programs = file("local/lib/maruclass");
+    writeIni({});
+    testsupport::writeFile(file("local/etc/maruclass/maruclass.ini"), testsupport::readFile(file("maruclass.ini")));
+    testsupport::writeFile(QDir(programs).filePath(QStringLiteral("maruclass")), oldProgram);
+    server.setVersion(newVersion.toLatin1());
+    server.setProgram(newProgram);
+
+    const UpdateSettings settings = UpdateSettings::read(programs);
+    EXPECT_EQ(settings.updateUrl, server.url("/version"));
+    EXPECT_TRUE(settings.whyNotReplaceable().isEmpty()) << settings.whyNotReplaceable().toStdString();
+    HttpTransfer http;
+    UpdateCheck check(http, [this](const QString &program, const QStringList &arguments) {
+        launches.append({program, arguments});
+        return true;
+    });
+    EXPECT_EQ(check.run(settings, kLaunchPath), UpdateOutcome::StartedUpdated) << check.detail().toStdString();
+    EXPECT_EQ(testsupport::readFile(settings.exePath), newProgram);
+    EXPECT_EQ(testsupport::readFile(settings.backupPath()), oldProgram);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, StartingPassesTheLaunchPathAsOneArgumentAndReportsAFailure)

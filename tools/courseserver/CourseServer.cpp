@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,10 +82,20 @@ using Clock = std::chrono::steady_clock;
 // sends slowly or too much fails its request instead of holding the worker.
 class BoundedStream : public httplib::Stream {
 public:
-    BoundedStream(int sock, int writeSeconds)
+    // prefetched: bytes of the connection already read (the head of its request).
+    BoundedStream(int sock, int writeSeconds, std::string prefetched = {})
         : m_sock(sock)
         , m_writeMs(writeSeconds * 1000)
+        , m_buffer(std::move(prefetched))
+        , m_end(m_buffer.size())
     {
+    }
+    // What was read from the connection but not yet taken (a request sent ahead).
+    std::string takeBuffered()
+    {
+        std::string rest = m_buffer.substr(m_at, m_end - m_at);
+        m_at = m_end = 0;
+        return rest;
     }
 
     void beginRequest(Clock::time_point deadline, size_t budget)
@@ -103,14 +116,15 @@ public:
         if (!hasBuffered()) {
             if (!wait(POLLIN, remainingMs()))
                 return -1;
-            const ssize_t n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+            m_buffer.resize(16384);
+            const ssize_t n = ::recv(m_sock, m_buffer.data(), m_buffer.size(), 0);
             if (n <= 0)
                 return n == 0 ? 0 : -1; // 0: the client closed its side
             m_at = 0;
             m_end = size_t(n);
         }
         const size_t n = std::min(size, m_end - m_at);
-        std::memcpy(ptr, m_buffer + m_at, n);
+        std::memcpy(ptr, m_buffer.data() + m_at, n);
         m_at += n;
         m_budget -= n;
         return ssize_t(n);
@@ -126,17 +140,6 @@ public:
     void get_remote_ip_and_port(std::string &ip, int &port) const override { address(false, ip, port); }
     void get_local_ip_and_port(std::string &ip, int &port) const override { address(true, ip, port); }
     socket_t socket() const override { return m_sock; }
-
-    // Waits for the next request on a kept-alive connection; false when none comes in time
-    // or the server stops accepting.
-    bool waitForRequest(int idleMs, const std::function<bool()> &accepting) const
-    {
-        for (int waited = 0; waited < idleMs && accepting(); waited += 100) {
-            if (hasBuffered() || wait(POLLIN, std::min(100, idleMs - waited)))
-                return accepting();
-        }
-        return false;
-    }
 
 private:
     int remainingMs() const
@@ -179,7 +182,7 @@ private:
     int m_writeMs;
     Clock::time_point m_deadline = Clock::now();
     size_t m_budget = 0;
-    char m_buffer[16384];
+    std::string m_buffer;
     size_t m_at = 0;
     size_t m_end = 0;
 };
@@ -188,44 +191,219 @@ private:
 // connection ends after the reply.
 thread_local bool t_closeAfterReply = false;
 
-// cpp-httplib's server with bounded requests: each connection is served by BoundedStream.
+// Connections wait here, on one thread that watches them all, until the head of their next
+// request has arrived: a client that sends slowly, or not at all, holds no worker, so however
+// many do, a request that has arrived is served at once. A head must arrive whole within its
+// deadline and its size; a kept-alive connection waits here for its next request.
+class WaitingRoom {
+public:
+    static constexpr size_t kMaxHeadBytes = 64 * 1024;
+    static constexpr size_t kMaxWaiting = 4096;
+    using Ready = std::function<void(int sock, std::string head, int requestsLeft)>;
+
+    explicit WaitingRoom(Ready ready)
+        : m_ready(std::move(ready))
+    {
+        if (::pipe(m_wake) != 0)
+            m_wake[0] = m_wake[1] = -1;
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~WaitingRoom() { stop(); }
+
+    // The connection waits until `deadline` for a request; `buffered`: bytes of it read already.
+    void add(int sock, Clock::time_point deadline, int requestsLeft, std::string buffered = {})
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stopping && m_incoming.size() + m_count < kMaxWaiting) {
+                m_incoming.push_back({sock, std::move(buffered), deadline, requestsLeft});
+                sock = -1;
+            }
+        }
+        if (sock >= 0) {
+            ::close(sock); // full, or closing down
+            return;
+        }
+        wake();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+        }
+        wake();
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_wake)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+private:
+    struct Waiting {
+        int sock;
+        std::string head;
+        Clock::time_point deadline;
+        int requestsLeft;
+    };
+
+    void wake()
+    {
+        const char c = 0;
+        if (m_wake[1] >= 0)
+            [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+    }
+
+    static bool headComplete(const std::string &bytes)
+    {
+        return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
+    }
+
+    void watch()
+    {
+        std::vector<Waiting> waiting;
+        std::vector<pollfd> polls;
+        char buffer[16384];
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    break;
+                for (Waiting &w : m_incoming)
+                    waiting.push_back(std::move(w));
+                m_incoming.clear();
+                m_count = waiting.size();
+            }
+            // A request sent ahead on a kept-alive connection may be there already.
+            for (size_t i = 0; i < waiting.size();) {
+                if (headComplete(waiting[i].head)) {
+                    m_ready(waiting[i].sock, std::move(waiting[i].head), waiting[i].requestsLeft);
+                    waiting.erase(waiting.begin() + qsizetype(i));
+                } else {
+                    ++i;
+                }
+            }
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = now + std::chrono::seconds(1);
+            polls.assign(1, pollfd{m_wake[0], POLLIN, 0});
+            for (const Waiting &w : waiting) {
+                polls.push_back({w.sock, POLLIN, 0});
+                next = std::min(next, w.deadline);
+            }
+            const int ms = int(std::clamp<qint64>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1, 0, 1000));
+            if (::poll(polls.data(), nfds_t(polls.size()), ms) < 0 && errno != EINTR)
+                break;
+            if (polls[0].revents & POLLIN)
+                [[maybe_unused]] const ssize_t n = ::read(m_wake[0], buffer, sizeof buffer);
+            std::vector<Waiting> still;
+            still.reserve(waiting.size());
+            const Clock::time_point after = Clock::now();
+            for (size_t i = 0; i < waiting.size(); ++i) {
+                Waiting &w = waiting[i];
+                bool keep = true;
+                if (polls[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t n = ::recv(w.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0)
+                        w.head.append(buffer, size_t(n));
+                    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                        keep = false; // the client went
+                }
+                if (keep && headComplete(w.head)) {
+                    m_ready(w.sock, std::move(w.head), w.requestsLeft);
+                    continue;
+                }
+                if (!keep || w.head.size() > kMaxHeadBytes || after >= w.deadline) {
+                    ::shutdown(w.sock, SHUT_RDWR);
+                    ::close(w.sock);
+                    continue;
+                }
+                still.push_back(std::move(w));
+            }
+            waiting = std::move(still);
+        }
+        for (const Waiting &w : waiting)
+            ::close(w.sock);
+        std::lock_guard lock(m_mutex);
+        for (const Waiting &w : m_incoming)
+            ::close(w.sock);
+        m_incoming.clear();
+    }
+
+    Ready m_ready;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_mutex;
+    std::vector<Waiting> m_incoming;
+    size_t m_count = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// cpp-httplib's server with bounded requests. Its own accepting threads only hand each new
+// connection to the waiting room; a connection whose request head is in goes to one of the
+// workers, which reads the body (by the request's deadline and byte budget, BoundedStream),
+// answers, and gives a kept-alive connection back to the waiting room.
 class BoundedServer : public httplib::Server {
 public:
     explicit BoundedServer(const CourseServer::Limits &limits)
         : m_limits(limits)
+        , m_workers(size_t(std::max(1, limits.workers)))
+        , m_room([this](int sock, std::string head, int left) {
+            m_workers.enqueue([this, sock, head = std::move(head), left]() mutable { serve(sock, std::move(head), left); });
+        })
     {
-        const size_t workers = size_t(std::max(1, limits.workers));
-        new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+        new_task_queue = [] { return new httplib::ThreadPool(2); };
     }
+    ~BoundedServer() override { shutdownConnections(); }
 
     // The library listens with a queue of 5 pending connections: a class of pupils saving at
     // the same moment overflows it, and the connections left over fail. Listening again on
     // the bound socket sets a longer queue.
     void lengthenAcceptQueue() { ::listen(svr_sock_, SOMAXCONN); }
 
+    // After the server has stopped: no connection is served any more.
+    void shutdownConnections()
+    {
+        if (m_shutDown)
+            return;
+        m_shutDown = true;
+        m_room.stop();
+        m_workers.shutdown();
+    }
+
 private:
     bool process_and_close_socket(socket_t sock) override
     {
-        BoundedStream stream(sock, m_limits.requestSeconds);
+        m_room.add(sock, Clock::now() + std::chrono::seconds(m_limits.requestSeconds), CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+        return true;
+    }
+
+    void serve(int sock, std::string head, int requestsLeft)
+    {
+        BoundedStream stream(sock, m_limits.requestSeconds, std::move(head));
         // Head and body of one request: the body limit and room for a generous head.
-        const size_t budget = m_limits.maxRequestBytes + 64 * 1024;
-        bool ok = true;
-        for (int left = CPPHTTPLIB_KEEPALIVE_MAX_COUNT; left > 0; --left) {
-            if (!stream.waitForRequest(m_limits.idleSeconds * 1000, [this] { return svr_sock_ != INVALID_SOCKET; }))
-                break;
-            stream.beginRequest(Clock::now() + std::chrono::seconds(m_limits.requestSeconds), budget);
-            t_closeAfterReply = false;
-            bool closed = false;
-            ok = process_request(stream, left == 1, closed, {});
-            if (!ok || closed || t_closeAfterReply)
-                break;
+        stream.beginRequest(Clock::now() + std::chrono::seconds(m_limits.requestSeconds),
+                            m_limits.maxRequestBytes + 64 * 1024);
+        t_closeAfterReply = false;
+        bool closed = false;
+        const bool ok = process_request(stream, requestsLeft <= 1, closed, {});
+        if (ok && !closed && !t_closeAfterReply && requestsLeft > 1 && svr_sock_ != INVALID_SOCKET) {
+            m_room.add(sock, Clock::now() + std::chrono::seconds(m_limits.idleSeconds), requestsLeft - 1,
+                       stream.takeBuffered());
+            return;
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        return ok;
     }
 
     CourseServer::Limits m_limits;
+    httplib::ThreadPool m_workers;
+    WaitingRoom m_room;
+    bool m_shutDown = false;
 };
 
 } // namespace
@@ -253,6 +431,8 @@ void CourseServer::routes()
     // (A chunked body would only be counted as it arrives; a compressed one would grow in
     // memory beyond what arrived.)
     s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (const int delay = m_replyDelayMs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const auto refuse = [&](int status, const char *text) {
             t_closeAfterReply = true;
             res.status = status;
@@ -288,7 +468,8 @@ void CourseServer::routes()
             res.status = 404;
     });
     s.Get(std::string("/thumbnails/") + kIdPattern + "\\.jpg", [this](const httplib::Request &req, httplib::Response &res) {
-        if (auto jpeg = m_store.thumbnail(QByteArray::fromStdString(req.matches[1])))
+        // A correction stored without a picture (the seeded one) has no thumbnail either.
+        if (auto jpeg = m_store.thumbnail(QByteArray::fromStdString(req.matches[1])); jpeg && !jpeg->isEmpty())
             res.set_content(jpeg->toStdString(), "image/jpeg");
         else
             res.status = 404;
@@ -408,11 +589,21 @@ void CourseServer::clientIf(const httplib::Request &req, httplib::Response &res)
 
 int CourseServer::bind(const QString &host, int port)
 {
+    if (port < 0 || port > 65535)
+        return m_port = -1;
     const std::string h = host.toStdString();
     m_port = port == 0 ? m_server->bind_to_any_port(h) : (m_server->bind_to_port(h, port) ? port : -1);
     if (m_port > 0)
         static_cast<BoundedServer &>(*m_server).lengthenAcceptQueue();
     return m_port;
+}
+
+void CourseServer::logRequests(std::FILE *out)
+{
+    m_server->set_logger([out](const httplib::Request &req, const httplib::Response &res) {
+        std::fprintf(out, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        std::fflush(out);
+    });
 }
 
 void CourseServer::serve()
@@ -436,6 +627,8 @@ void CourseServer::stop()
         m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_server)
+        static_cast<BoundedServer &>(*m_server).shutdownConnections();
 }
 
 QString CourseServer::baseUrl() const

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -40,8 +41,11 @@ public:
 
     // Binds and serves on a thread of its own; port 0 picks a free port. Returns the port.
     int start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
-    // Binds without serving yet; returns the port (-1 when binding failed).
+    // Binds without serving yet; returns the port (-1 when binding failed or the port lies
+    // outside 0 to 65535).
     int bind(const QString &host, int port);
+    // Writes a line for each request answered, "GET /answers/20260001.xml 200", to out.
+    void logRequests(std::FILE *out);
     // Serves on the calling thread until stop() (for the command-line program).
     void serve();
     void stop();
@@ -51,6 +55,8 @@ public:
     // For the end-to-end tests: how /clientif misbehaves.
     enum class Fault { None, Http500, Refuse, Stall };
     void setFault(Fault f) { m_fault = f; }
+    // For the end-to-end tests: every request is answered this much later (a slow server).
+    void setReplyDelay(int ms) { m_replyDelayMs = ms; }
 
     static QString answerPath(const QString &number) { return QStringLiteral("/answers/%1.xml").arg(number); }
     static QString correctionPath(const QString &number) { return QStringLiteral("/corrections/%1.xml").arg(number); }
@@ -66,4 +72,5 @@ private:
     std::thread m_thread;
     int m_port = 0;
     std::atomic<Fault> m_fault{Fault::None};
+    std::atomic<int> m_replyDelayMs{0};
 };

@@ -1,3 +1,6 @@
+// maru marks --out MARKS.png   every mark kind on one sheet
+
+#include "MaruFiles.h"
 #include "MaruVerb.h"
 
 #include "board/MarksSheet.h"
@@ -12,15 +15,14 @@ int runMarks(const QStringList &args)
         if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             out = args[++i];
         else
-            return maruFail(QStringLiteral("unknown argument: %1").arg(args[i]));
+            throw MaruUsage(QStringLiteral("알 수 없는 인자입니다: %1").arg(args[i]));
     }
     if (out.isEmpty())
-        return maruFail(QStringLiteral("marks needs --out FILE.png"));
-    const QImage sheet = renderMarksSheet();
-    if (!sheet.save(out, "PNG"))
-        return maruFail(QStringLiteral("cannot write %1").arg(out));
+        throw MaruUsage(QStringLiteral("--out 파일이 없습니다."));
+    MaruFiles::writePicture(out, renderMarksSheet(), outputFormat(out, {"png", "jpeg"}));
     return 0;
 }
 
-MaruVerb verb("marks", "marks --out marks.png   (every mark kind on one sheet)", runMarks);
+MaruVerb verb("marks",
+    {{"marks --out MARKS.png", "모든 교정부호를 한 장에 그려 PNG 또는 JPEG로 저장합니다."}}, runMarks);
 } // namespace

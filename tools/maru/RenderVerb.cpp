@@ -1,40 +1,31 @@
 // maru render ANSWER.xml --page N --out page.png   page picture of an answer (any sheet kind),
-//                                                    as the teacher's workspace shows it
+//                                                    as the teacher's workspace shows it (PNG
+//                                                    or JPEG, by the name's extension)
 // maru print ANSWER.xml --out answer.pdf            the answer print as PDF, without a window
 // maru print ANSWER.xml --correction CORRECTION.xml [--point P] --out correction.pdf
 //                                                    the teacher's correction print, from the
 //                                                    workspace's own code, without a window
 
-#include "manuscript/AnswerReport.h"
-#include "records/AnswerSheet.h"
-#include "platform/DataPacket.h"
-#include "platform/MaruError.h"
+#include "MaruFiles.h"
 #include "MaruVerb.h"
+
+#include "manuscript/AnswerReport.h"
 #include "manuscript/TfrmTemp.h"
+#include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
+#include "platform/MaruError.h"
+#include "records/AnswerSheet.h"
 #include "teacher/TfmeTeacher.h"
 
-#include <QFile>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cstdio>
 #include <optional>
+#include <tuple>
 
 namespace {
 
-RecordSet readAnswer(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MaruError(QStringLiteral("%1을(를) 열 수 없습니다: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    try {
-        return DataPacket::read(bytes);
-    } catch (const MaruError &e) {
-        throw MaruError(QStringLiteral("%1: %2").arg(path, e.message()));
-    }
-}
+using MaruFiles::PacketKind;
 
 // Options after the answer file: "--name value" pairs.
 struct Options {
@@ -45,43 +36,46 @@ struct Options {
     std::optional<QString> point;
 };
 
-Options parse(const QStringList &args, bool withPage, const QString &usage, bool withCorrection = false)
+Options parse(const QStringList &args, bool withPage, bool withCorrection = false)
 {
     Options o;
     if (args.isEmpty() || args[0].startsWith(QLatin1String("--")))
-        throw MaruError(usage);
+        throw MaruUsage(QStringLiteral("답안 파일이 없습니다."));
     o.answer = args[0];
     for (int i = 1; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw MaruError(usage);
         const QString &name = args[i];
+        const bool known = name == QLatin1String("--out") || (withPage && name == QLatin1String("--page"))
+            || (withCorrection && (name == QLatin1String("--correction") || name == QLatin1String("--point")));
+        if (!known)
+            throw MaruUsage(QStringLiteral("알 수 없는 인자입니다: %1").arg(name));
+        if (i + 1 >= args.size())
+            throw MaruUsage(QStringLiteral("%1 다음에 값이 없습니다.").arg(name));
         const QString &value = args[i + 1];
         if (name == QLatin1String("--out")) {
             o.out = value;
-        } else if (withPage && name == QLatin1String("--page")) {
+        } else if (name == QLatin1String("--page")) {
             bool ok = false;
             o.page = value.toInt(&ok);
             if (!ok || o.page < 1)
-                throw MaruError(QStringLiteral("쪽 번호가 올바르지 않습니다: %1").arg(value));
-        } else if (withCorrection && name == QLatin1String("--correction")) {
+                throw MaruUsage(QStringLiteral("쪽 번호가 올바르지 않습니다: %1").arg(value));
+        } else if (name == QLatin1String("--correction")) {
             o.correction = value;
-        } else if (withCorrection && name == QLatin1String("--point")) {
-            o.point = value;
         } else {
-            throw MaruError(usage);
+            o.point = value;
         }
     }
     if (o.point && o.correction.isEmpty())
-        throw MaruError(usage);
+        throw MaruUsage(QStringLiteral("--point는 --correction과 함께만 쓸 수 있습니다."));
     if (o.out.isEmpty())
-        throw MaruError(usage);
+        throw MaruUsage(QStringLiteral("--out 파일이 없습니다."));
     return o;
 }
 
 int render(const QStringList &args)
 {
-    const Options o = parse(args, true, QStringLiteral("usage: maru render ANSWER.xml --page N --out page.png"));
-    const RecordSet sheet = readAnswer(o.answer);
+    const Options o = parse(args, true);
+    const QByteArray format = outputFormat(o.out, {"png", "jpeg"});
+    const RecordSet sheet = MaruFiles::readPacket(o.answer, PacketKind::Answer);
     TfrmTemp &renderer = TfrmTemp::instance();
     // The page material of the teacher's workspace: blank pages cut where memTemp wraps.
     RecordSet rows = AnswerSheet::rowForm(sheet, [&](const QString &text) { return renderer.memTempLines(text); });
@@ -94,10 +88,13 @@ int render(const QStringList &args)
         throw MaruError(QStringLiteral("답안에 %1쪽이 없습니다. (모두 %2쪽)").arg(o.page).arg(pages));
     QImage bitmap;
     renderer.RenderAnswerPage(rows, bitmap, o.page);
-    QImageWriter writer(o.out, "png");
-    if (!writer.write(bitmap))
-        throw MaruError(QStringLiteral("%1에 쓸 수 없습니다: %2").arg(o.out, writer.errorString()));
-    std::printf("%s: page %d of %d, %d x %d\n", qPrintable(o.out), o.page, pages, bitmap.width(), bitmap.height());
+    MaruFiles::writePicture(o.out, bitmap, format);
+    maruOut(QStringLiteral("%1: %2쪽 (모두 %3쪽), %4 x %5\n")
+                .arg(o.out)
+                .arg(o.page)
+                .arg(pages)
+                .arg(bitmap.width())
+                .arg(bitmap.height()));
     return 0;
 }
 
@@ -114,14 +111,6 @@ public:
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
 };
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MaruError(QStringLiteral("%1을(를) 열 수 없습니다: %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
 // The correction print exactly as the teacher's workspace makes it: a workspace that is
 // never shown opens the answer and the correction, fills the print data page by page and
 // writes Report2.
@@ -130,15 +119,16 @@ int printCorrection(const Options &o)
     ConsoleDialogs dialogs;
     TfmeTeacher teacher;
     teacher.WriteScoreSheetTexts();
-    try {
-        DataPacket::read(readBytes(o.answer), teacher.cdEditor);
-    } catch (const MaruError &e) {
-        throw MaruError(QStringLiteral("%1: %2").arg(o.answer, e.message()));
-    }
-    try {
-        DataPacket::read(readBytes(o.correction), teacher.cdTeacher);
-    } catch (const MaruError &e) {
-        throw MaruError(QStringLiteral("%1: %2").arg(o.correction, e.message()));
+    // Each file is checked for its kind before the workspace takes it.
+    for (const auto &[path, set, kind] : {std::tuple(o.answer, &teacher.cdEditor, PacketKind::Answer),
+                                           std::tuple(o.correction, &teacher.cdTeacher, PacketKind::Correction)}) {
+        const QByteArray bytes = MaruFiles::read(path);
+        try {
+            DataPacket::read(bytes, *set);
+        } catch (const MaruError &e) {
+            throw MaruError(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+        MaruFiles::requireKind(path, *set, kind);
     }
     try {
         teacher.BuildPages();
@@ -151,31 +141,33 @@ int printCorrection(const Options &o)
     teacher.FillCorrectionPrint();
     const QList<Report::Page> pages = teacher.Prints.Report2.prepare();
     teacher.Prints.Report2.exportPdf(pages, o.out);
-    std::printf("%s: %d pages\n", qPrintable(o.out), int(pages.size()));
+    maruOut(QStringLiteral("%1: %2쪽\n").arg(o.out).arg(pages.size()));
     return 0;
 }
 
 int print(const QStringList &args)
 {
-    const Options o = parse(args, false,
-                            QStringLiteral("usage: maru print ANSWER.xml [--correction CORRECTION.xml [--point P]] "
-                                           "--out FILE.pdf"),
-                            true);
+    const Options o = parse(args, false, true);
+    outputFormat(o.out, {"pdf"});
     if (!o.correction.isEmpty())
         return printCorrection(o);
-    const RecordSet sheet = readAnswer(o.answer);
+    const RecordSet sheet = MaruFiles::readPacket(o.answer, PacketKind::Answer);
     AnswerReport report;
     report.fillFromSheet(sheet);
     const QList<Report::Page> pages = report.prepare();
     report.Report.exportPdf(pages, o.out);
-    std::printf("%s: %d pages\n", qPrintable(o.out), int(pages.size()));
+    maruOut(QStringLiteral("%1: %2쪽\n").arg(o.out).arg(pages.size()));
     return 0;
 }
 
-MaruVerb renderVerb("render", "render ANSWER.xml --page N --out page.png", render);
+MaruVerb renderVerb("render",
+                    {{"render ANSWER.xml --page N --out PAGE.png",
+                      "답안의 N쪽을 첨삭 화면에 보이는 그림으로 저장합니다 (PNG 또는 JPEG: 이름의 확장자로)."}},
+                    render);
 MaruVerb printVerb("print",
-                   "print ANSWER.xml --out answer.pdf | "
-                   "print ANSWER.xml --correction CORRECTION.xml [--point P] --out correction.pdf",
+                   {{"print ANSWER.xml --out ANSWER.pdf", "답안 인쇄물을 PDF로 저장합니다."},
+                    {"print ANSWER.xml --correction CORRECTION.xml [--point P] --out CORRECTION.pdf",
+                     "첨삭 인쇄물을 PDF로 저장합니다. P는 채점표 옆에 인쇄되는 총점입니다."}},
                    print);
 
 } // namespace

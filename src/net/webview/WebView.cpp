@@ -12,3 +12,10 @@ extern "C" Q_DECL_EXPORT void maruWebViewLoad(QWidget *view, const QUrl *url)
 {
     static_cast<QWebEngineView *>(view)->load(*url);
 }
+
+// Shows a page that the program fetched itself (held to its limit), as if it came from base.
+extern "C" Q_DECL_EXPORT void maruWebViewSetContent(QWidget *view, const QByteArray *page, const QString *mimeType,
+                                                    const QUrl *base)
+{
+    static_cast<QWebEngineView *>(view)->setContent(*page, *mimeType, *base);
+}

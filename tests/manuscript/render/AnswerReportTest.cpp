@@ -248,18 +248,19 @@ TEST_F(MaruVerbs, PrintWritesThePdfAndBadCallsFailWithAMessage)
     const struct {
         const char *what;
         QStringList args;
+        int exitCode; // 1 a failure, 2 a wrong command line
         const char *message;
     } cases[] = {
-        {"page beyond the answer", {"render", sample("grid3.xml"), "--page", "4", "--out", png}, "4쪽"},
-        {"page not a number", {"render", sample("grid3.xml"), "--page", "x", "--out", png}, "쪽 번호"},
-        {"no output", {"render", sample("grid3.xml"), "--page", "1"}, "usage"},
-        {"missing file", {"print", m_dir.filePath(QStringLiteral("none.xml")), "--out", pdf}, "none.xml"},
-        {"not a packet", {"print", sample("make_samples.py"), "--out", pdf}, "make_samples.py"},
+        {"page beyond the answer", {"render", sample("grid3.xml"), "--page", "4", "--out", png}, 1, "4쪽"},
+        {"page not a number", {"render", sample("grid3.xml"), "--page", "x", "--out", png}, 2, "쪽 번호"},
+        {"no output", {"render", sample("grid3.xml"), "--page", "1"}, 2, "--out"},
+        {"missing file", {"print", m_dir.filePath(QStringLiteral("none.xml")), "--out", pdf}, 1, "none.xml"},
+        {"not a packet", {"print", sample("make_samples.py"), "--out", pdf}, 1, "make_samples.py"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QString err;
-        EXPECT_EQ(run(c.args, &err), 2);
+        EXPECT_EQ(run(c.args, &err), c.exitCode);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(png));

@@ -4,7 +4,9 @@
 #include "ServerClient.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 
 #include <atomic>
 #include <barrier>
@@ -219,6 +221,53 @@ TEST_F(CourseServerTest, OnlyATeacherFilesACorrectionWithTheirKeyForTheirOwnPupi
     EXPECT_FALSE(store.answer("T1"));
 }
 
+TEST_F(CourseServerTest, AThumbnailIsServedOnlyWhereOneWasSaved)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QByteArray jpeg = Jpeg::encode(picture);
+    // P1's correction came with its thumbnail; P2's was stored without one (as the seeded
+    // correction is); P9 has no correction at all.
+    store.saveCorrection("P1", "T1", answerPacket("P1", QStringLiteral("x")), jpeg, "80", false);
+    store.saveCorrection("P2", "T2", answerPacket("P2", QStringLiteral("x")), QByteArray(), "70", false);
+    const struct {
+        const char *path;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"/thumbnails/P1.jpg", 200, jpeg},
+        {"/thumbnails/P2.jpg", 404, {}},
+        {"/thumbnails/P9.jpg", 404, {}},
+    };
+    auto c = client();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.path);
+        auto res = c.Get(k.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status);
+        if (k.status == 200)
+            EXPECT_EQ(QByteArray::fromStdString(res->body), k.body);
+    }
+}
+
+TEST(CourseServerProgram, RefusesAPortOutsideTheRangeOfPorts)
+{
+    for (const char *port : {"65536", "70000", "-1", "http", ""}) {
+        SCOPED_TRACE(port);
+        QProcess p;
+        p.start(QStringLiteral(COURSESERVER_EXE), {"--port", QString::fromLatin1(port)});
+        // A server that took the port would serve until it is stopped.
+        const bool ended = p.waitForFinished(10000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "started serving";
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardError().contains("0 to 65535"));
+    }
+}
+
 TEST_F(QuickDeadlineServer, SlowClientsNeitherHoldTheServerNorKeepTheirConnection)
 {
     // Sixteen clients that began a request and went quiet, and one that sends a byte now and
@@ -258,5 +307,38 @@ TEST_F(QuickDeadlineServer, SlowClientsNeitherHoldTheServerNorKeepTheirConnectio
     EXPECT_TRUE(cutOff) << "still connected after 10 s";
     stop = true;
     drip.join();
+    EXPECT_TRUE(serves());
+}
+
+// Two hundred clients that began a request and send nothing more, or a byte now and then, hold
+// their connections: a pupil's save is still answered at once.
+TEST_F(CourseServerTest, ASaveIsAnsweredAtOnceWhileManySlowClientsHoldConnections)
+{
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+        slow.back()->send(i % 2 ? "POST /clientif HTTP/1.1\r\nHost: 127.0.0.1\r\n" : "GET /health HTTP/1.1\r\nHo");
+    }
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // Every other one sends a byte of its head every 200 ms, for at most 10 s.
+        for (int round = 0; round < 50 && !stop; ++round) {
+            for (size_t i = 1; i < slow.size(); i += 2)
+                slow[i]->send("X", 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto c = client();
+    QElapsedTimer clock;
+    clock.start();
+    const Reply reply = post(c, saveForm("P1", "ppw", "LK-P1", answerPacket("P1", QStringLiteral("붐비는 서버"))));
+    const qint64 ms = clock.elapsed();
+    stop = true;
+    drip.join();
+    EXPECT_EQ(reply.status(), QStringLiteral("200")) << "HTTP " << reply.httpStatus << " " << reply.error;
+    EXPECT_LT(ms, 1000) << "the save waited behind the slow clients";
     EXPECT_TRUE(serves());
 }
