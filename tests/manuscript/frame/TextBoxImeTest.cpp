@@ -8,6 +8,7 @@
 #include "manuscript/StorableTextEdit.h"
 #include "manuscript/TMarEdit.h"
 #include "manuscript/TfmeEditor.h"
+#include "net/TfrmProBar.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -125,6 +126,52 @@ TEST(TextBoxIme, ASyllableComposedInOneControlStaysThereWhenThePupilClicksIntoAn
             sendIme(to, QString(), QStringLiteral("라"));
             EXPECT_EQ(text(c.to).remove(toBefore), QStringLiteral("라"));
             EXPECT_EQ(text(c.from).remove(fromBefore), QStringLiteral("가나다"));
+        }
+    }
+}
+
+// The progress window of a save passes typing that reaches it on to where the pupil was
+// typing (the system can give it the focus, no matter that it asks for none). Seen there first,
+// a syllable the input method ends with its bare commit looked finished behind its back, and the
+// same commit, passed on, was dropped as its copy: a syllable typed just before or after a save
+// went missing now and then.
+TEST(TextBoxIme, TypingPassedOnByTheProgressWindowLandsWhole)
+{
+    enum Target { Grid, Blank };
+    for (Target target : {Grid, Blank}) {
+        for (Ime ime : {Ime::Ibus, Ime::Fcitx5}) {
+            SCOPED_TRACE(std::string(target == Grid ? "grid" : "blank sheet")
+                         + (ime == Ime::Ibus ? ", ibus" : ", fcitx5"));
+            RecordingDialogs dialogs;
+            TfmeEditor editor;
+            editor.resize(820, 600);
+            editor.clickTag(target == Grid ? TfmeEditor::TagGrid : TfmeEditor::TagBlank);
+            editor.ShowAnswer();
+            editor.show();
+            QWidget *box = target == Grid ? static_cast<QWidget *>(editor.edt) : editor.mem;
+            box->setFocus();
+            auto text = [&] {
+                return target == Grid ? editor.cells().streamText() : editor.mem->toPlainText();
+            };
+
+            TfrmProBar bar;
+            bar.setTypingTarget(box);
+            bar.show();
+            typeIme(&bar, ime, QStringLiteral("가나다"));
+            sendIme(&bar, QString(), QStringLiteral("다"));
+            QTest::qWait(20);
+            EXPECT_EQ(text(), QStringLiteral("가나다"));
+
+            // What the input method hands over again after a syllable finished in the box
+            // itself is still a copy, through the progress window too.
+            typeIme(box, ime, QStringLiteral("라"));
+            if (target == Grid)
+                editor.edt->finishComposition();
+            else
+                editor.mem->finishComposition();
+            copyIme(&bar, ime, QStringLiteral("라"));
+            QTest::qWait(20);
+            EXPECT_EQ(text(), QStringLiteral("가나다라"));
         }
     }
 }
