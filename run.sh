@@ -32,7 +32,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # programs (a short run is part of ./run.sh test); ./run.sh fuzz runs each for SECONDS with
 # MARU_SEQ_SECONDS set, and the check prints a line "sequences: N steps: M" when it ends. A failing
 # sequence prints its seed; MARU_SEQ_SEED=<seed> replays that one sequence.
-SEQUENCE_CHECKS=(pupil_sequences:e2e_tests:PupilSequences.*)
+SEQUENCE_CHECKS=(
+  pupil_sequences:e2e_tests:PupilSequences.*
+  teacher_sequences:teacher_tests:TeacherSequences.*
+)
 
 install_packages() {
   local missing=()

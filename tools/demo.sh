@@ -69,10 +69,11 @@ s001() { # pupil load editable fixed sheet
   cp949 "${f[*]}"
 }
 # Fields of a correction launch: code, teacher, password, load correction, lecture key, pupil,
-# answer URL, correction URL, editable, title, point, discussion URL, score sheet ("Y").
+# answer URL, correction URL, editable, title, point, discussion URL, score sheet ("Y"; "N",
+# the total typed in the point box, with MARU_DEMO_SHEET=N).
 t001() { # pupil load-correction point
   local f=("T001" "T100" "demo" "$2" "LK-START-T100" "$1" "$URL/answers/$1.xml" "$URL/corrections/$1.xml" "1"
-           "$TITLE" "$3" "$URL/discussion/book1" "Y")
+           "$TITLE" "$3" "$URL/discussion/book1" "${MARU_DEMO_SHEET:-Y}")
   local IFS=$'\x03'
   cp949 "${f[*]}"
 }
@@ -80,7 +81,7 @@ t001() { # pupil load-correction point
 # URL, correction URL, title, point, discussion URL, score sheet.
 c001() { # pupil point
   local f=("C001" "T100" "demo" "0" "LK-START-T100" "$URL/answers/$1.xml" "$URL/corrections/$1.xml"
-           "$TITLE" "$2" "$URL/discussion/book1" "Y")
+           "$TITLE" "$2" "$URL/discussion/book1" "${MARU_DEMO_SHEET:-Y}")
   local IFS=$'\x03'
   cp949 "${f[*]}"
 }

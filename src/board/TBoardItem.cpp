@@ -54,6 +54,21 @@ bool TBoardItem::PtInItem(QPoint Point) const
     return Point.x() >= x1 && Point.x() <= x2 && Point.y() >= y1 && Point.y() <= y2;
 }
 
+std::int32_t TBoardItem::NumberShown(const QString &text)
+{
+    if (text.isEmpty())
+        return 1;
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < text.size() && text[i] == u'(')
+        ++i;
+    qint64 number = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        number = std::min<qint64>(number * 10 + (text[i].unicode() - u'0'), INT32_MAX);
+    return std::int32_t(number);
+}
+
 void TBoardItem::Changed()
 {
     if (FBoard)

@@ -57,6 +57,10 @@ public:
 
     // Running number of a number item (memory only), and the host's key. No notification.
     std::int32_t Number = 0;
+    // The running number a number item shows: the whole number its text starts with, after
+    // blanks and an opening parenthesis ("(3)", "(3) 띄어 쓰세요", "3"); 1 for an empty text,
+    // which is drawn as "(1)"; 0 when the text starts with no number. At most INT32_MAX.
+    static std::int32_t NumberShown(const QString &text);
     std::int32_t Key = 0;
 
 private:

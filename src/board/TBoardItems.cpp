@@ -64,10 +64,15 @@ TBoardItem *TBoardItems::AddByTool(TDrawTool Tool, QPoint StartPoint, QPoint End
     if (Tool == TDrawTool::dt21)
         item->FText = QStringLiteral("생");
     if (Tool == TDrawTool::dtNumber) {
+        // One above the largest number on the page, as the number marks show it: marks put back
+        // on the board from their records hold Number 0 and keep their number in their text.
         std::int32_t largest = 0;
-        for (const auto &it : FList)
+        for (const auto &it : FList) {
             largest = std::max(largest, it->Number);
-        item->Number = largest + 1;
+            if (it->GetDrawTool() == TDrawTool::dtNumber)
+                largest = std::max(largest, TBoardItem::NumberShown(it->Text()));
+        }
+        item->Number = largest == INT32_MAX ? largest : largest + 1;
         item->FText = QStringLiteral("(%1)").arg(item->Number);
     }
     TBoardItem *raw = item.get();

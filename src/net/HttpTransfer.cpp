@@ -179,6 +179,13 @@ struct Waiting {
     QTimer deadline;
 };
 
+// A size as the messages give it: kilobytes below a megabyte, megabytes above.
+QString sizeText(qint64 bytes)
+{
+    return bytes < 1024 * 1024 ? QStringLiteral("%1KB").arg(bytes / 1024)
+                               : QStringLiteral("%1MB").arg(bytes / (1024 * 1024));
+}
+
 // A body's length is known when the server announced one and the bytes are not compressed:
 // a compressed body's length is not that of what it holds.
 qint64 knownTotal(QNetworkReply *reply, qint64 total)
@@ -272,6 +279,7 @@ void HttpTransfer::run(QNetworkReply *reply, const Sink &sink)
     const QString errorText = reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const bool compressed = knownTotal(reply, 1) == 0;
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -281,6 +289,11 @@ void HttpTransfer::run(QNetworkReply *reply, const Sink &sink)
         throw MaruError(QStringLiteral("서버가 다른 서버의 주소로 넘겨주어 받지 않았습니다. (%1)").arg(errorText));
     if (status != 0 && (status < 200 || status > 299))
         throw MaruError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
+    // The network layer stops a compressed reply that unpacks to far more than it came as
+    // (a few kilobytes may hold gigabytes), sometimes before the limit above is reached here.
+    if (error != QNetworkReply::NoError && compressed && errorText.startsWith(QLatin1String("Decompression failed")))
+        throw MaruError(QStringLiteral("서버의 응답이 너무 크거나 손상되어 풀 수 없습니다. (%1까지 받을 수 있습니다)")
+                            .arg(sizeText(m_maxBodySize)));
     if (error != QNetworkReply::NoError)
         throw MaruError(errorText);
 }
@@ -336,9 +349,7 @@ void HttpTransfer::raise(Ending ending, bool formSent) const
         message = QStringLiteral("통신을 취소했습니다.");
         break;
     case Ending::TooLarge:
-        message = m_maxBodySize < 1024 * 1024
-            ? QStringLiteral("서버의 응답이 너무 큽니다. (%1KB까지 받을 수 있습니다)").arg(m_maxBodySize / 1024)
-            : QStringLiteral("서버의 응답이 너무 큽니다. (%1MB까지 받을 수 있습니다)").arg(m_maxBodySize / (1024 * 1024));
+        message = QStringLiteral("서버의 응답이 너무 큽니다. (%1까지 받을 수 있습니다)").arg(sizeText(m_maxBodySize));
         break;
     case Ending::SinkFailed:
         message = QStringLiteral("받은 내용을 파일에 쓸 수 없습니다.");

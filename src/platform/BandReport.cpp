@@ -144,7 +144,7 @@ qreal BandReport::bandHeight(const Band &band, int row) const
 QList<Page> BandReport::prepare() const
 {
     const QRectF area = printableRect();
-    QList<int> pageHeaders, columnHeaders, columnFooters, pageFooters, masters, summaries;
+    QList<int> pageHeaders, columnHeaders, columnFooters, pageFooters, masters, summaries, details;
     for (int i = 0; i < m_bands.size(); ++i) {
         const Band &b = m_bands.at(i);
         if (!b.visible)
@@ -152,7 +152,7 @@ QList<Page> BandReport::prepare() const
         switch (b.kind) {
         case BandKind::PageHeader: pageHeaders << i; break;
         case BandKind::ColumnHeader: columnHeaders << i; break;
-        case BandKind::MasterData: masters << i; break;
+        case BandKind::MasterData: (b.master.isEmpty() ? masters : details) << i; break;
         case BandKind::ColumnFooter: columnFooters << i; break;
         case BandKind::Summary: summaries << i; break;
         case BandKind::PageFooter: pageFooters << i; break;
@@ -199,21 +199,34 @@ QList<Page> BandReport::prepare() const
         pages.append(page);
     };
 
+    auto placeData = [&](int i, int row) {
+        const qreal h = bandHeight(m_bands.at(i), row);
+        // A band that does not fit goes to the next page; one higher than a whole page
+        // is placed on its own page and cut at the page's end.
+        if (hasContent && y + h > dataBottom + 0.01) {
+            closeColumn();
+            finishPage();
+            startPage();
+        }
+        place(i, row, h);
+        hasContent = true;
+    };
+
     startPage();
     for (int i : masters) {
         const Band &b = m_bands.at(i);
         const int rows = b.data ? b.data->rowCount() : 1;
         for (int row = 0; row < rows; ++row) {
-            const qreal h = bandHeight(b, b.data ? row : -1);
-            // A band that does not fit goes to the next page; one higher than a whole page
-            // is placed on its own page and cut at the page's end.
-            if (hasContent && y + h > dataBottom + 0.01) {
-                closeColumn();
-                finishPage();
-                startPage();
+            placeData(i, b.data ? row : -1);
+            for (int d : details) {
+                const Band &detail = m_bands.at(d);
+                if (detail.master != b.name || !detail.detailRows || !detail.data)
+                    continue;
+                const int detailCount = detail.data->rowCount();
+                for (int r : detail.detailRows(row))
+                    if (r >= 0 && r < detailCount)
+                        placeData(d, r);
             }
-            place(i, b.data ? row : -1, h);
-            hasContent = true;
         }
     }
     closeColumn();

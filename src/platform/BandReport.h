@@ -109,6 +109,11 @@ struct Band {
     const DataSource *data = nullptr;
     QList<TextBox> texts;
     QList<PictureBox> pictures;
+    // A detail band (a master-data band with a master): printed right after each record of
+    // the master-data band named here, once for each row of its own data that detailRows
+    // gives for that record, moving on to new pages as master rows do.
+    QString master;
+    std::function<QList<int>(int masterRow)> detailRows;
 };
 
 // One band on a prepared page.

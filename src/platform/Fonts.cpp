@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QStringList>
 
 void registerKoreanFonts()
@@ -45,5 +46,24 @@ QFont gulimCheFont(int pixelSize, bool bold)
 {
     QFont f = makeFont(QStringLiteral("굴림체"), pixelSize, bold);
     f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+QFont fittedFont(const QFont &font, const QString &text, int width)
+{
+    QFont f = font;
+    const int largest = qMax(1, font.pixelSize());
+    // Text widths grow with the size, not always in proportion (hinting): the largest size that
+    // fits is searched for.
+    int low = 1, high = largest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        f.setPixelSize(middle);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    f.setPixelSize(low);
     return f;
 }

@@ -12,3 +12,7 @@ QFont makeFont(const QString &family, int pixelSize, bool bold = false);
 
 // 굴림체 at a size in pixels (a font height of −n in the forms), the face of most controls.
 QFont gulimCheFont(int pixelSize, bool bold = false);
+
+// `font` at the largest pixel size, up to its own, at which `text` is no wider than `width`
+// (at least 1 pixel).
+QFont fittedFont(const QFont &font, const QString &text, int width);

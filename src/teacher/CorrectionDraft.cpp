@@ -64,9 +64,10 @@ View viewOf(const RecordSet &set)
     return view;
 }
 
-QString pointAfterOpening(const RecordSet &set, const QString &point)
+QString pointAfterOpening(const RecordSet &set, const QString &point, ScoreSheet::TotalSource source)
 {
     ScoreSheet sheet;
+    sheet.setTotalSource(source);
     sheet.setTotal(point);
     RecordSet working;
     if (const auto summary = CorrectionRecords::takeOver(set, working))

@@ -2,6 +2,7 @@
 
 #include "platform/RecordSet.h"
 #include "teacher/CorrectionRecords.h"
+#include "teacher/ScoreSheet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,8 +29,8 @@ struct View {
 // field the workspace reads.
 View viewOf(const RecordSet &set);
 
-// The point box after opening a set: the launch's point, recalculated by the scoring sheet
-// when the set's deduction box comes in ticked.
-QString pointAfterOpening(const RecordSet &set, const QString &point);
+// The point box after opening a set with the launch's point, by where the total comes from
+// (ScoreSheet::TotalSource).
+QString pointAfterOpening(const RecordSet &set, const QString &point, ScoreSheet::TotalSource source);
 
 } // namespace CorrectionDraft

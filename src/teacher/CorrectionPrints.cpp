@@ -8,7 +8,10 @@
 #include "teacher/ScoreSheet.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QMarginsF>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace {
 
@@ -18,6 +21,16 @@ constexpr qreal kScoreRowHeight = 20;
 constexpr qreal kPointColumn = 96;
 // Blank between a framed column and its text.
 constexpr QMarginsF kInside(3, 3, 3, 3);
+// A corrected page: its picture, and its comment in a column beside it.
+const QRectF kPagePicture(kLeft, 0, 464, 792);
+const QRectF kCommentColumn(kLeft + 464, 0, 220, 792);
+constexpr int kCommentPixels = 12;
+// The whole width of the print, where a long page comment goes on after its page.
+constexpr qreal kFullWidth = 684;
+constexpr qreal kContinuedLineHeight = 16;
+// Lines are broken a little short of their box, so that a printer's font measuring a hair
+// wider never breaks a line again and pushes the last one out of the box.
+constexpr int kWrapSlack = 4;
 
 QFont gulimChe(int pixels)
 {
@@ -61,6 +74,52 @@ void addScoringTable(Report::Band &band, qreal top, qreal criterionWidth)
         band.texts.append(box(QStringLiteral("Score%1").arg(row), QRectF(x2, y, kPointColumn, kScoreRowHeight), score,
                               header ? bold : font, Qt::AlignHCenter | middle, true));
     }
+}
+
+// A text's lines with CR LF and CR read as line breaks, a final break opening no line.
+QString normalizedLines(const QString &text)
+{
+    QString n = text;
+    n.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    n.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (n.endsWith(QLatin1Char('\n')))
+        n.chop(1);
+    return n;
+}
+
+// One line of a text as a box `width` wide shows it, and where it starts in the text.
+struct WrappedLine {
+    QString text;
+    qsizetype start;
+};
+
+// The lines a word-wrapping box shows (breaking inside a word too long for a line), each with
+// its place in normalizedLines(text).
+QList<WrappedLine> wrapLines(const QString &text, const QFont &font, int width)
+{
+    const QString all = normalizedLines(text);
+    QList<WrappedLine> lines;
+    if (all.isEmpty())
+        return lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype start = 0;
+    for (const QString &paragraph : all.split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines.append({QString(), start});
+        } else {
+            QTextLayout layout(paragraph, font);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(qMax(1, width));
+                lines.append({paragraph.mid(line.textStart(), line.textLength()), start + line.textStart()});
+            }
+            layout.endLayout();
+        }
+        start += paragraph.size() + 1;
+    }
+    return lines;
 }
 
 QByteArray pngOf(const QImage &image)
@@ -157,21 +216,31 @@ void CorrectionPrints::buildCorrectionReport()
 
     // Each corrected page with its comment.
     Report::Band &pages = Report2.addBand(QStringLiteral("MasterData1"), Report::BandKind::MasterData, 796);
-    pages.data = &m_source;
+    pages.data = &m_pages;
     Report::PictureBox picture;
     picture.name = QStringLiteral("LImage");
-    picture.rect = QRectF(kLeft, 0, 464, 792);
+    picture.rect = kPagePicture;
     picture.field = QStringLiteral("LImage");
     picture.keepAspect = true;
     picture.frame = Report::Frame::all(Qt::black, 1);
     pages.pictures.append(picture);
     // The comment column is framed; its text keeps a little blank inside the frame.
-    pages.texts.append(box(QStringLiteral("LTextFrame"), QRectF(kLeft + 464, 0, 220, 792), QString(), gulimChe(12),
+    pages.texts.append(box(QStringLiteral("LTextFrame"), kCommentColumn, QString(), gulimChe(kCommentPixels),
                            Qt::AlignLeft, true));
-    Report::TextBox comment = box(QStringLiteral("LText"), QRectF(kLeft + 464, 0, 220, 792).marginsRemoved(kInside),
-                                  QStringLiteral("[LText]"), gulimChe(12), Qt::AlignLeft | Qt::AlignTop, false);
+    Report::TextBox comment = box(QStringLiteral("LText"), kCommentColumn.marginsRemoved(kInside),
+                                  QStringLiteral("[LText]"), gulimChe(kCommentPixels), Qt::AlignLeft | Qt::AlignTop,
+                                  false);
     comment.wordWrap = true;
     pages.texts.append(comment);
+
+    // What of a page comment its column does not hold, right after the page, line by line.
+    Report::Band &continued = Report2.addBand(QStringLiteral("DetailData1"), Report::BandKind::MasterData,
+                                              kContinuedLineHeight);
+    continued.data = &m_continued;
+    continued.master = QStringLiteral("MasterData1");
+    continued.detailRows = [this](int page) { return m_continuedOf.value(page); };
+    continued.texts.append(box(QStringLiteral("LTextContinued"), QRectF(kLeft + 3, 0, kFullWidth - 6, kContinuedLineHeight),
+                               QStringLiteral("[L1]"), gulimChe(kCommentPixels), Qt::AlignLeft | Qt::AlignVCenter, false));
 
     // The overall comment, line by line, between an 8-high header and a 2-high footer.
     Report::Band &header = Report2.addBand(QStringLiteral("ColumnHeader1"), Report::BandKind::ColumnHeader, 8);
@@ -239,14 +308,51 @@ void CorrectionPrints::clearCorrection()
 {
     cdPrint.emptyDataSet();
     cdPrint2.emptyDataSet();
+    m_pages.rows.clear();
+    m_continued.rows.clear();
+    m_continuedOf.clear();
+}
+
+CorrectionPrints::CommentLayout CorrectionPrints::layOutComment(const QString &comment)
+{
+    const QFont font = Report::reportFont(gulimChe(kCommentPixels));
+    const QRectF column = kCommentColumn.marginsRemoved(kInside);
+    const int capacity = qMax(1, int(column.height() / QFontMetricsF(font).lineSpacing()));
+    CommentLayout layout;
+    const QList<WrappedLine> lines = wrapLines(comment, font, int(column.width()) - kWrapSlack);
+    for (const WrappedLine &line : lines.mid(0, capacity))
+        layout.column << line.text;
+    if (lines.size() > capacity) {
+        // The rest, from where the column stops, broken again across the whole width.
+        const QString rest = normalizedLines(comment).mid(lines.at(capacity).start);
+        for (const WrappedLine &line : wrapLines(rest, font, int(kFullWidth) - 6 - kWrapSlack))
+            layout.continued << line.text;
+    }
+    return layout;
 }
 
 void CorrectionPrints::addCorrectedPage(const QImage &page, const QString &comment)
 {
+    const QByteArray picture = pngOf(page);
     cdPrint.append();
-    cdPrint.field(u"LImage").setBytes(pngOf(page));
+    cdPrint.field(u"LImage").setBytes(picture);
     cdPrint.field(u"LText").setText(comment);
     cdPrint.post();
+
+    const CommentLayout layout = layOutComment(comment);
+    const int pageNumber = int(m_pages.rows.size()) + 1;
+    m_pages.rows.append(QVariantMap{{QStringLiteral("LImage"), picture},
+                                    {QStringLiteral("LText"), layout.column.join(QLatin1Char('\n'))}});
+    QList<int> continued;
+    if (!layout.continued.isEmpty()) {
+        QStringList rows = layout.continued;
+        rows.prepend(QStringLiteral("(%1쪽 첨삭지도 이어서)").arg(pageNumber));
+        for (const QString &line : rows) {
+            continued << int(m_continued.rows.size());
+            m_continued.rows.append(QVariantMap{{QStringLiteral("L1"), line}});
+        }
+    }
+    m_continuedOf.append(continued);
 }
 
 void CorrectionPrints::setOverallCommentLines(const QStringList &lines)
@@ -270,9 +376,9 @@ void CorrectionPrints::showImagePages(bool imagePages)
 {
     Report::Band *pages = Report2.band(QStringLiteral("MasterData1"));
     pages->height = imagePages ? 980 : 796;
-    pages->pictures[0].rect = imagePages ? QRectF(kLeft, 0, 680, 972) : QRectF(kLeft, 0, 464, 792);
+    pages->pictures[0].rect = imagePages ? QRectF(kLeft, 0, 680, 972) : kPagePicture;
     // The comment column: its frame and its text.
-    const QRectF column = imagePages ? QRectF() : QRectF(kLeft + 464, 0, 220, 792);
+    const QRectF column = imagePages ? QRectF() : kCommentColumn;
     pages->texts[0].rect = column;
     pages->texts[0].frame = imagePages ? Report::Frame() : Report::Frame::all(Qt::black, 1);
     pages->texts[1].rect = column.isNull() ? column : column.marginsRemoved(kInside);

@@ -15,7 +15,8 @@
 //   boxes and the scoring table.
 // - Report2, the correction: each corrected page picture (464 × 792) with its comment in a
 //   column 220 wide, the overall comment line by line, the scoring table with the scores and
-//   the total point beside it.
+//   the total point beside it. A page comment longer than its column holds goes on right
+//   after its page across the whole width, line by line, so no line of it is lost on paper.
 // The scoring table's scores are the report variables p1 … p8 and reportpoint.
 class CorrectionPrints {
 public:
@@ -38,6 +39,14 @@ public:
     // hidden 680-pixel memo shows them, and the scores.
     void clearCorrection();
     void addCorrectedPage(const QImage &page, const QString &comment);
+    // How a page comment prints: the lines beside its page (wrapped at the column's width),
+    // and the lines that go on after the page (wrapped across the whole width; none when the
+    // column holds it all).
+    struct CommentLayout {
+        QStringList column;
+        QStringList continued;
+    };
+    static CommentLayout layOutComment(const QString &comment);
     void setOverallCommentLines(const QStringList &lines);
     void setScores(const ScoreValues &scores, const QString &reportPoint);
     // Pages of image pages print without comments, their pictures 680 × 972 in a band 980 high;
@@ -58,6 +67,11 @@ private:
 
     Report::RecordSetSource m_source;
     Report::RecordSetSource m_source2;
+    // What Report2's page bands print: the page picture and the lines of its comment that its
+    // column holds; the lines that go on after each page, and which of them belong to it.
+    Report::ListSource m_pages;
+    Report::ListSource m_continued;
+    QList<QList<int>> m_continuedOf;
     ScoreValues m_scores;
     QString m_reportPoint;
 };

@@ -3,6 +3,7 @@
 #include "board/TBoardItem.h"
 #include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
+#include "platform/Cp949.h"
 #include "platform/MaruError.h"
 
 #include <limits>
@@ -139,6 +140,11 @@ RecordSet newSet()
 QString memoText(const QString &text)
 {
     return AnswerSheet::joinLines(AnswerSheet::splitLines(text));
+}
+
+qsizetype markTextBytes(const QString &text)
+{
+    return Cp949::byteLength(memoText(text));
 }
 
 void storePage(RecordSet &working, int shownPage, const QList<MarkRecord> &marks, const QString &comment)

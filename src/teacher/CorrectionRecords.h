@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RecordSet.h"
+#include "records/FieldLists.h"
 
 #include <QByteArray>
 #include <QList>
@@ -68,6 +69,14 @@ RecordSet newSet();
 // A memo's text as its lines give it back: each line followed by CR LF; "" for an empty memo;
 // a final line break adds no empty line.
 QString memoText(const QString &text);
+
+// What a mark's item record keeps of its text (Strings, with the CR LF of every line) and of
+// its score (reportPoint), in code-page-949 bytes; more is cut when the record is written.
+inline constexpr int kMarkTextBytes = FieldLists::kCorrection[CorrectionField::Strings].width;
+inline constexpr int kMarkPointBytes = FieldLists::kCorrection[CorrectionField::reportPoint].width;
+static_assert(kMarkTextBytes == 255 && kMarkPointBytes == 20);
+// The bytes a mark's text as typed (lines separated by line breaks) takes in its record.
+qsizetype markTextBytes(const QString &text);
 
 // StorePage: writes the marks and the comment of page shownPage (0-based; -1 stores nothing)
 // under its page key. The page's earlier records go first, then one item record per mark in

@@ -66,6 +66,16 @@ QString ScoreSheet::cell(int column, int row) const
     }
 }
 
+bool ScoreSheet::accepts(int row, const QString &text)
+{
+    if (row < 0 || row >= kRows || kScoreRows[size_t(row)].kind != ScoreRowKind::Score)
+        return false;
+    if (text.isEmpty())
+        return true;
+    const std::optional<int> n = wholeNumber(text);
+    return n && *n >= 0 && *n <= kScoreRows[size_t(row)].largest;
+}
+
 bool ScoreSheet::acceptsTyping(int row)
 {
     return row >= 0 && row < kRows && kScoreRows[size_t(row)].kind == ScoreRowKind::Score;
@@ -84,32 +94,62 @@ QStringList ScoreSheet::recalcScores(int row)
     QStringList notices;
     if (row < 0 || row >= kRows || kScoreRows[size_t(row)].kind != ScoreRowKind::Score)
         return notices;
-    const int largest = kScoreRows[size_t(row)].largest;
-    const QString &text = m_scores[size_t(row)];
-    if (!text.isEmpty()) {
-        const std::optional<int> n = wholeNumber(text);
-        if (!n || *n < 0 || *n > largest) {
-            notices << outOfRangeNotice(largest);
-            return notices;
-        }
+    if (!accepts(row, m_scores[size_t(row)])) {
+        notices << outOfRangeNotice(kScoreRows[size_t(row)].largest);
+        return notices;
     }
 
-    auto score = [this](int r) { return qint64(intOf(m_scores[size_t(r)])); };
+    // A cell holding a refused text (a score above its row's largest value) counts nothing.
+    auto score = [this](int r) {
+        const QString &t = m_scores[size_t(r)];
+        return accepts(r, t) ? qint64(intOf(t)) : qint64(0);
+    };
     m_scores[1] = QString::number(score(2) + score(3));
     m_scores[4] = QString::number(score(5) + score(6) + score(7));
-    m_total = QString::number(score(1) + score(4));
-    if (m_deduction)
-        m_total = QString::number(qint64(intOf(m_total)) - kDeductionPoints);
-    if (intOf(m_total) < 0) {
-        if (m_deduction) {
-            notices << QStringLiteral("총점이 0점 미만입니다.");
-            // Unticking runs the whole recalculation again (without the deduction); the
-            // total below still ends as "0".
-            notices << setDeduction(false);
-        }
-        m_total = QStringLiteral("0");
-    }
+    notices << applyTotal();
     return notices;
+}
+
+QStringList ScoreSheet::applyTotal()
+{
+    QStringList notices;
+    const qint64 sum = qint64(intOf(m_scores[1])) + intOf(m_scores[4]);
+    if (m_deduction && sum - kDeductionPoints < 0) {
+        // The tick is refused, not the scores: the total stays the sum the sheet shows.
+        notices << QStringLiteral("총점이 0점 미만입니다.");
+        notices << setDeduction(false);
+    }
+    m_total = sheetTotal();
+    return notices;
+}
+
+QString ScoreSheet::sheetTotal() const
+{
+    qint64 total = qint64(intOf(m_scores[1])) + intOf(m_scores[4]);
+    if (m_deduction)
+        total -= kDeductionPoints;
+    return QString::number(std::max<qint64>(total, 0));
+}
+
+ScoreSheet::TotalSource ScoreSheet::totalSourceOf(const QString &scoreSheetFlag)
+{
+    if (scoreSheetFlag == QLatin1String("Y"))
+        return TotalSource::Sheet;
+    if (scoreSheetFlag == QLatin1String("N"))
+        return TotalSource::Typed;
+    return TotalSource::Launch;
+}
+
+void ScoreSheet::setTotalSource(TotalSource source)
+{
+    m_source = source;
+    if (m_source == TotalSource::Sheet)
+        m_total = sheetTotal();
+}
+
+void ScoreSheet::setTotal(const QString &text)
+{
+    m_total = m_source == TotalSource::Sheet ? sheetTotal() : text;
 }
 
 QStringList ScoreSheet::setDeduction(bool ticked)
@@ -117,12 +157,33 @@ QStringList ScoreSheet::setDeduction(bool ticked)
     if (ticked == m_deduction)
         return {};
     m_deduction = ticked;
-    return recalcScores(2);
+    QStringList notices = recalcScores(2);
+    // Row 2 holding a refused text recalculates nothing; the box's state still counts.
+    if (!accepts(2, m_scores[2]))
+        notices << applyTotal();
+    return notices;
 }
 
-bool ScoreSheet::totalAcceptsKey(QChar key)
+bool ScoreSheet::totalAcceptsKey(int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    return key >= u'0' && key <= u'9';
+    if (key == Qt::Key_Backspace)
+        return false;
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return true;
+    if (text.isEmpty())
+        return true;
+    // A control character (Enter, Tab, Esc, Delete) types nothing into the box.
+    if (text.size() == 1 && (text.at(0) < u' ' || text.at(0) == u'\x7f'))
+        return true;
+    return totalAcceptsText(text);
+}
+
+bool ScoreSheet::totalAcceptsText(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 QStringList ScoreSheet::totalEdited(const QString &text)
@@ -138,9 +199,14 @@ QStringList ScoreSheet::totalEdited(const QString &text)
 
 QStringList ScoreSheet::load(const ScoreValues &values)
 {
+    // The sheet comes back as it was saved, subtotals included: recalculating them here gave
+    // another sheet, and another total, than the one the teacher had saved.
     for (int i = 0; i < 7; ++i)
         m_scores[size_t(i + 1)] = values.p[size_t(i)];
-    return setDeduction(values.deduction);
+    m_deduction = values.deduction;
+    if (m_source == TotalSource::Typed || (m_source == TotalSource::Launch && !m_deduction))
+        return {};
+    return applyTotal();
 }
 
 ScoreValues ScoreSheet::values() const

@@ -93,8 +93,9 @@ bool TfmeTeacher::offerDraft()
             keptView = CorrectionDraft::viewOf(kept);
         },
         [&](const Draft &d) {
-            return CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText()) == d.reportPoint
-                   && CorrectionDraft::viewOf(cdTeacher) == keptView;
+            const QString opened =
+                CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText(), m_scores.totalSource());
+            return opened == d.reportPoint && CorrectionDraft::viewOf(cdTeacher) == keptView;
         });
     if (!draft)
         return false;

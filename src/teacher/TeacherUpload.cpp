@@ -85,8 +85,13 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
         throw MaruError(QStringLiteral("첨삭을 저장하지 못했습니다.") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
     draftSaved();
-    // The message up to the first 0x03; a reply without one shows an empty notice.
-    ShowNotice(reply.shownMessage());
+    // The message up to the first 0x03. A reply that carries none (no 0x03, or nothing before
+    // it) still says that the correction was taken: an empty box would leave the teacher
+    // guessing whether it was.
+    QString shown = reply.shownMessage();
+    if (shown.trimmed().isEmpty())
+        shown = submit == QLatin1String("Y") ? QStringLiteral("첨삭을 제출했습니다.") : QStringLiteral("첨삭을 저장했습니다.");
+    ShowNotice(shown);
     markSaved();
 }
 

@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QValidator>
 
 namespace {
 
@@ -88,15 +89,30 @@ QIcon toolIcon(TDrawTool tool)
 }
 
 // A stored comment in its memo: the line break that ends its last line is not shown as an
-// empty line under it (storing adds it back, so the record stays the same).
+// empty line under it (storing adds it back, so the record stays the same). When the last line
+// is itself empty the break stays, or that line would be lost at the next store: each visit of
+// the page took one empty line off the end of its comment.
 QString shownComment(const QString &stored)
 {
-    if (stored.endsWith(QLatin1String("\r\n")))
-        return stored.chopped(2);
-    if (stored.endsWith(QLatin1Char('\n')) || stored.endsWith(QLatin1Char('\r')))
-        return stored.chopped(1);
-    return stored;
+    QString shown = stored;
+    if (shown.endsWith(QLatin1String("\r\n")))
+        shown.chop(2);
+    else if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        shown.chop(1);
+    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        return stored;
+    return shown;
 }
+
+// The point box's line edit takes a change only when it leaves digits alone.
+class DigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return ScoreSheet::totalAcceptsText(input) ? Acceptable : Invalid;
+    }
+};
 
 qint32 tickCount()
 {
@@ -230,7 +246,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     QFont pointFont = gulimCheFont(123, true);
     ComboBox1->setFont(pointFont);
     ComboBox1->lineEdit()->setFont(pointFont);
+    ComboBox1->installEventFilter(this);
     ComboBox1->lineEdit()->installEventFilter(this);
+    // What comes in without a key of its own (a paste, a drop, an input method's text) is held
+    // to digits by the line edit itself.
+    ComboBox1->lineEdit()->setValidator(new DigitsOnly(ComboBox1->lineEdit()));
+    // Three digits do not fit the box at the full size: the text is set smaller to fit.
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { fitPointBox(); });
     ComboBox1->setEnabled(false);
 
     // Save and print.
@@ -360,6 +382,7 @@ void TfmeTeacher::layoutControls()
     pointHeader->move(contentWidth, 0);
     ComboBox1->setGeometry(contentWidth, pointHeader->height(), kPointWidth,
                            kBottomPanelHeight - pointHeader->height());
+    fitPointBox();
     pGridTopLeftChanged();
 
     btnSave->move(w / 2 - 110, 6);
@@ -383,6 +406,8 @@ void TfmeTeacher::BuildPages()
         return renderer.memTempLines(text);
     });
 
+    // With the scoring sheet in use the total shown and sent is always the sheet's.
+    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
     if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
         if (summary->overallComment)
             Memo1->setPlainText(shownComment(*summary->overallComment));
@@ -749,14 +774,23 @@ void TfmeTeacher::markSaved()
     FModified = false;
 }
 
-int TfmeTeacher::memoLineCount(const QString &text)
+int TfmeTeacher::shownLineCount(const QString &text, const QFont &font, int width)
 {
-    return int(AnswerSheet::splitLines(text).size());
+    if (text.isEmpty())
+        return 0;
+    const bool openLine = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+    return int(WrapTextLines(text, font, width).size()) + (openLine ? 1 : 0);
+}
+
+int TfmeTeacher::Memo2Lines() const
+{
+    const int margin = qRound(Memo2->document()->documentMargin());
+    return shownLineCount(Memo2->toPlainText(), Memo2->font(), Memo2->viewport()->width() - 2 * margin);
 }
 
 bool TfmeTeacher::Memo2KeyPress(QObject *memo, const QString &, bool backspace)
 {
-    if (memo == Memo2 && !backspace && memoLineCount(Memo2->storedText()) > kPageCommentLines) {
+    if (memo == Memo2 && !backspace && Memo2Lines() > kPageCommentLines) {
         ShowNotice(QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
         return false;
     }
@@ -785,12 +819,11 @@ bool TfmeTeacher::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == ComboBox1->lineEdit() && type == QEvent::KeyPress) {
+    // Keys typed into the point box reach the combo box, which has the focus and hands them to
+    // its line edit directly, past any filter of the line edit: they are looked at here.
+    if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && type == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
-        const QString typed = ke->text();
-        if (!typed.isEmpty() && !ScoreSheet::totalAcceptsKey(typed.at(0)))
-            return true; // only digits reach the point box, Backspace not even
-        return false;
+        return !ScoreSheet::totalAcceptsKey(ke->key(), ke->modifiers(), ke->text());
     }
     if (watched == ScrollBox1->viewport() && type == QEvent::Wheel) {
         // One line per turn of the wheel, up for a forward turn.
@@ -859,8 +892,19 @@ void TfmeTeacher::showScores()
 
 void TfmeTeacher::setReportPoint(const QString &point)
 {
+    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
     m_scores.setTotal(point);
     showScores();
+}
+
+void TfmeTeacher::fitPointBox()
+{
+    // The line edit keeps 2 pixels blank on either side of its text and 1 for the caret.
+    QLineEdit *box = ComboBox1->lineEdit();
+    const int width = box->contentsRect().width() - 2 * 2 - 1;
+    const QFont font = fittedFont(ComboBox1->font(), box->text(), width);
+    if (font != box->font())
+        box->setFont(font);
 }
 
 void TfmeTeacher::CheckBox1Click()
@@ -900,3 +944,4 @@ void TfmeTeacher::Image6Click()
     CheckBox1->raise();
     pGridTopLeftChanged();
 }
+

@@ -119,9 +119,13 @@ public:
     void saveFromClose() override { btnClick(TagSave); }
     void discardFromClose() override { dropDraft(); }
 
-    // The page list's entries and the page comment memo's line count, as a memo counts them.
+    // The page list's entries.
     QStringList pageList() const;
-    static int memoLineCount(const QString &text);
+    // The lines the page comment memo shows: its lines wrapped at its width, the empty line
+    // after a final line break included (the 55-line rule counts these).
+    int Memo2Lines() const;
+    // The lines a memo shows for `text` when it wraps at `width` pixels in `font`.
+    static int shownLineCount(const QString &text, const QFont &font, int width);
 
     // --- controls, named as the layout names them ------------------------------------------
     QFrame *pnlTop;
@@ -204,6 +208,8 @@ private:
     void BoardMouseDown();
     bool Memo2KeyPress(QObject *memo, const QString &typed, bool backspace);
     void showImagePage(int index);
+    // Sets the point box's text as large as fits the box, up to its font's 123 pixels.
+    void fitPointBox();
     void setModified() { if (!FReadOnly) { FModified = true; scheduleDraft(); } }
     // A comment or a score changed (not a mark: those are in the history).
     void contentChanged();

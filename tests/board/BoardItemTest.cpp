@@ -191,12 +191,37 @@ TEST(BoardItems, RunningNumbersGoOneAboveTheLargest)
     EXPECT_EQ(next->Text(), QStringLiteral("(4)"));
     EXPECT_EQ(board.list.Item(2)->Number, 0);
 
-    // A reloaded page holds numbers as 0: numbering starts again.
-    FakeBoardLink reloaded;
-    auto restored = makeItem(0, 0, 10, 10, TDrawTool::dtNumber);
-    restored->SetText(QStringLiteral("(4)"));
-    reloaded.list.Add(std::move(restored));
-    EXPECT_EQ(reloaded.list.AddByTool(TDrawTool::dtNumber, {0, 0}, {0, 0})->Text(), QStringLiteral("(1)"));
+}
+
+TEST(BoardItems, RunningNumbersFollowTheNumbersTheMarksShow)
+{
+    // A page put back on the board holds its number marks with Number 0: the next number is
+    // read back from what the marks show, so numbers never repeat on a page.
+    struct Case {
+        QList<std::pair<TDrawTool, const char *>> marks; // kind and text of the marks on the page
+        const char *next;
+    } cases[] = {
+        {{{TDrawTool::dtNumber, "(4)"}}, "(5)"},
+        {{{TDrawTool::dtNumber, "(2)"}, {TDrawTool::dtNumber, "(9)"}, {TDrawTool::dtNumber, "(3)"}}, "(10)"},
+        {{{TDrawTool::dtNumber, "(12) 띄어 쓰세요"}}, "(13)"}, // edited by the teacher
+        {{{TDrawTool::dtNumber, " 7"}}, "(8)"},
+        {{{TDrawTool::dtNumber, "(1)\r\n(6)\r\n"}}, "(2)"},  // the number it starts with
+        {{{TDrawTool::dtNumber, ""}}, "(2)"},                  // shown as "(1)"
+        {{{TDrawTool::dtNumber, "가나"}}, "(1)"},
+        {{{TDrawTool::dtText, "(8)"}}, "(1)"},                 // only number marks count
+        {{{TDrawTool::dtNumber, "(2147483647)"}}, "(2147483647)"},
+        {{{TDrawTool::dtNumber, "(99999999999999)"}}, "(2147483647)"},
+    };
+    for (const Case &c : cases) {
+        FakeBoardLink reloaded;
+        for (const auto &[kind, text] : c.marks) {
+            auto restored = makeItem(0, 0, 10, 10, kind);
+            restored->SetText(QString::fromUtf8(text));
+            reloaded.list.Add(std::move(restored));
+        }
+        EXPECT_EQ(reloaded.list.AddByTool(TDrawTool::dtNumber, {0, 0}, {0, 0})->Text(), QString::fromLatin1(c.next))
+            << c.marks.first().second;
+    }
 }
 
 TEST(BoardItems, AddRestoresTheCanvasWhenTheHandlerFails)

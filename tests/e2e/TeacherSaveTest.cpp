@@ -407,3 +407,26 @@ TEST_F(TeacherSave, ASlowServerShowsTheProgressWindowUntilEachReply)
     }
     EXPECT_FALSE(TfrmProBar::anyVisible());
 }
+
+TEST_F(TeacherSave, AReopenedCorrectionSendsItsSheetsTotal)
+{
+    // Saved with 50 + 20 and 10 + 10 + 10, the deduction unticked, while the server's point
+    // (and so the launch file's) reads 0.
+    RecordSet saved = CorrectionRecords::newSet();
+    CorrectionRecords::buildUploadSet(CorrectionRecords::newSet(), saved, QStringLiteral("잘했어요"),
+                                      ScoreValues{{"70", "50", "20", "30", "10", "10", "10"}, false});
+    store.saveCorrection(DemoData::kGridPupil, DemoData::kTeacher, DataPacket::write(saved), {}, "0", false);
+
+    TfrmMain w(launch(DemoData::kGridPupil, "1"));
+    useServer();
+    w.show();
+    TfmeTeacher *f = teacherOf(w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("100"));
+
+    typeText(f->Memo2, QStringLiteral("한 줄 더"));
+    QTest::mouseClick(f->btnSave, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
+    EXPECT_EQ(*store.reportPoint(DemoData::kGridPupil), QByteArray("100"));
+}

@@ -5,6 +5,7 @@
 #include "net/ServerConfig.h"
 #include "TestSupport.h"
 #include "net/TfrmBro.h"
+#include <algorithm>
 #include <QEventLoop>
 
 #include <QFile>
@@ -399,45 +400,72 @@ TEST(Discussion, EveryCallShowsAFreshWindowOnTheGivenPage)
 }
 
 // A page larger than a discussion page may be is refused as it arrives: the web engine never
-// reads it, and no window shows.
+// reads it, and no window shows. The stand-in compresses text pages for a client that takes
+// them compressed, as course servers do: a page of letters in no order comes in at about its
+// size, a page of one letter repeated unpacks to a thousand times what arrives.
 TEST(Discussion, AnOversizedPageIsRefusedWhileItArrives)
 {
     if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libmaru_webview.so")))
         GTEST_SKIP() << "built without the web view";
-    RecordingDialogs dialogs;
-    std::atomic<qint64> sent{0};
-    LoopbackServer server([&](httplib::Server &s) {
-        s.Get("/discussion/big", [&](const httplib::Request &, httplib::Response &res) {
-            // No length announced: 1 GB, a block at a time, unless the client goes first.
-            res.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink &sink) {
-                const std::string block(64 * 1024, 'x');
-                if (sent >= 1024 * 1024 * 1024) {
-                    sink.done();
+    struct Case {
+        const char *name;
+        bool repeated;
+        QStringList messages; // what the refusal says: one of these
+    };
+    const Case cases[] = {
+        {"letters in no order", false, {QStringLiteral("서버의 응답이 너무 큽니다.")}},
+        // Refused here or by the network layer, whichever unpacks past its limit first.
+        {"one letter repeated", true,
+         {QStringLiteral("서버의 응답이 너무 큽니다."), QStringLiteral("서버의 응답이 너무 크거나 손상되어")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDialogs dialogs;
+        std::atomic<qint64> sent{0};
+        LoopbackServer server([&](httplib::Server &s) {
+            s.Get("/discussion/big", [&](const httplib::Request &, httplib::Response &res) {
+                // No length announced: 1 GB, a block at a time, unless the client goes first.
+                res.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink &sink) {
+                    std::string block(64 * 1024, 'x');
+                    if (!c.repeated) {
+                        quint32 seed = quint32(sent.load() / block.size()) * 2654435761u + 1;
+                        for (char &ch : block) {
+                            seed = seed * 1103515245u + 12345u;
+                            ch = char('a' + (seed >> 16) % 26);
+                        }
+                    }
+                    if (sent >= 1024 * 1024 * 1024) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!sink.write(block.data(), block.size()))
+                        return false;
+                    sent += qint64(block.size());
                     return true;
-                }
-                if (!sink.write(block.data(), block.size()))
-                    return false;
-                sent += qint64(block.size());
-                return true;
+                });
             });
         });
-    });
-    bool windowShown = false;
-    QTimer::singleShot(2000, [&] {
-        if (auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget())) {
-            windowShown = true;
-            w->close();
+        bool windowShown = false;
+        QTimer::singleShot(2000, [&] {
+            if (auto *w = qobject_cast<TfrmBro *>(QApplication::activeModalWidget())) {
+                windowShown = true;
+                w->close();
+            }
+        });
+        try {
+            ShowDiscussion(server.url("/discussion/big"));
+            ADD_FAILURE() << "the page was taken";
+        } catch (const MaruError &e) {
+            EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                                    [&](const QString &m) { return e.message().startsWith(m); }))
+                << e.message().toStdString();
         }
-    });
-    try {
-        ShowDiscussion(server.url("/discussion/big"));
-        ADD_FAILURE() << "the page was taken";
-    } catch (const MaruError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("너무 큽니다"))) << e.message().toStdString();
+        EXPECT_FALSE(windowShown);
+        // What the connection's buffers hold besides is sent, no more. (Repeated letters pack
+        // into so little that the buffers hold the whole gigabyte.)
+        if (!c.repeated)
+            EXPECT_LT(sent.load(), 64 * 1024 * 1024) << "the page was read far past its limit";
     }
-    EXPECT_FALSE(windowShown);
-    // What the connection's buffers hold besides is sent, no more.
-    EXPECT_LT(sent.load(), 64 * 1024 * 1024) << "the page was read far past its limit";
 }
 
 TEST_F(Transfers, LargeUploadsWithTheProgressWindowNeverStall)

@@ -104,6 +104,40 @@ TEST(BandReportLayout, HiddenBandsEmptySourcesAndGiantBands)
     EXPECT_EQ(empty.prepare().size(), 1);  // one blank page, as any report has
 }
 
+TEST(BandReportLayout, DetailRowsFollowTheirMasterRecordAcrossPages)
+{
+    const ListSource pages = rows(3);
+    const ListSource lines = rows(7, QStringLiteral("L"));
+    BandReport report;
+    Band &master = report.addBand(QStringLiteral("Master"), BandKind::MasterData, 400);
+    master.data = &pages;
+    Band &detail = report.addBand(QStringLiteral("Detail"), BandKind::MasterData, 100);
+    detail.data = &lines;
+    detail.master = QStringLiteral("Master");
+    // Record 0 has none, record 1 rows 0 to 4, record 2 rows 5 and 6 (and one that is not there).
+    detail.detailRows = [](int masterRow) {
+        const QList<QList<int>> of = {{}, {0, 1, 2, 3, 4}, {5, 6, 7}};
+        return of.value(masterRow);
+    };
+
+    auto layout = [&] {
+        QStringList placed; // band:row@page
+        const QList<Page> prepared = report.prepare();
+        for (int p = 0; p < prepared.size(); ++p)
+            for (const PlacedBand &b : prepared[p].bands)
+                placed << QStringLiteral("%1:%2@%3").arg(report.bands().at(b.band).name).arg(b.row).arg(p);
+        return placed;
+    };
+    // 36 + 400 + 400 + 2 × 100 ends at 1036; a third detail row would pass 1086.5.
+    EXPECT_EQ(layout(), (QStringList{"Master:0@0", "Master:1@0", "Detail:0@0", "Detail:1@0", "Detail:2@1",
+                                     "Detail:3@1", "Detail:4@1", "Master:2@1", "Detail:5@1", "Detail:6@1"}));
+
+    // Without its rows, or hidden, a detail band prints nothing; a master band never prints it
+    // as a band of its own.
+    detail.visible = false;
+    EXPECT_EQ(layout(), (QStringList{"Master:0@0", "Master:1@0", "Master:2@1"}));
+}
+
 TEST(BandReportLayout, StretchingBandsGrowWithTheirWrappedText)
 {
     ListSource data;

@@ -72,8 +72,27 @@ TEST(CorrectionDraft, ADraftDiffersOnlyByWhatTheTeacherSees)
 
 TEST(CorrectionDraft, ThePointBoxAsOpeningLeavesIt)
 {
-    // The seeded correction comes with the deduction ticked: ticking recalculates the launch's point.
-    EXPECT_EQ(CorrectionDraft::pointAfterOpening(DataPacket::read(DemoData::gridCorrection()), QStringLiteral("0")),
-              QString::fromLatin1(DemoData::kGridCorrectionPoint));
-    EXPECT_EQ(CorrectionDraft::pointAfterOpening(CorrectionRecords::newSet(), QStringLiteral("77")), QStringLiteral("77"));
+    using Source = ScoreSheet::TotalSource;
+    const RecordSet seeded = DataPacket::read(DemoData::gridCorrection()); // deduction ticked
+    const RecordSet none = CorrectionRecords::newSet();
+    const struct {
+        const RecordSet &set;
+        Source source;
+        const char *launch;
+        const char *opened;
+    } cases[] = {
+        // Without a flag: the launch's point, recalculated as the loaded deduction ticks.
+        {seeded, Source::Launch, "0", DemoData::kGridCorrectionPoint},
+        {none, Source::Launch, "77", "77"},
+        // The sheet in use: the sheet's total, whatever the launch said.
+        {seeded, Source::Sheet, "0", DemoData::kGridCorrectionPoint},
+        {none, Source::Sheet, "77", "0"},
+        // A typed total: the launch's point stays.
+        {seeded, Source::Typed, "64", "64"},
+        {none, Source::Typed, "77", "77"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CorrectionDraft::pointAfterOpening(c.set, QString::fromLatin1(c.launch), c.source),
+                  QString::fromLatin1(c.opened))
+            << int(c.source) << " " << c.launch;
 }

@@ -360,6 +360,7 @@ TEST_F(TeacherOutput, ALongBlankPageLinePrintsWhole)
 
 TEST_F(TeacherOutput, TheCorrectionPrintHasEveryPageItsCommentAndTheScores)
 {
+    frame.FScoreSheet = QStringLiteral("Y");
     open(DemoData::gridAnswer(DemoData::kGridPupil), DemoData::gridCorrection());
     ASSERT_EQ(frame.ComboBox1->currentText(), QString::fromLatin1(DemoData::kGridCorrectionPoint));
     frame.btnClick(TfmeTeacher::TagPrintCorrection);
@@ -423,10 +424,81 @@ TEST_F(TeacherOutput, TheCorrectionPrintHasEveryPageItsCommentAndTheScores)
     // Without the deduction the row shows "0"; the point box's text goes as it stands.
     frame.CheckBox1->setChecked(false);
     frame.CheckBox1Click();
+    frame.FScoreSheet = QStringLiteral("N"); // a total the teacher types
     frame.setReportPoint(QStringLiteral(" 07"));
     frame.FillCorrectionPrint();
     EXPECT_EQ(printed(report, "ReportSummary1", "Score8"), QStringLiteral("0"));
     EXPECT_EQ(printed(report, "ReportSummary1", "reportpoint"), QStringLiteral(" 07"));
+}
+
+// The text of a PDF file as pdftotext reads it.
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text without blanks and line breaks, where a line is broken being of no matter (the PDF's
+// font maps its blank to U+0001, which pdftotext passes on).
+QString withoutBlanks(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{1}]")));
+    return text;
+}
+
+TEST_F(TeacherOutput, ALongPageCommentPrintsEveryLine)
+{
+    // Comments a correction may hold (saved before the 55-line rule counted the lines the
+    // memo shows, or written by number marks and pastes): every line reaches the paper, in
+    // order, beside its page and, what the column does not hold, right after it.
+    const QString syllables = QStringLiteral("가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허고노도로모보소오조초코토포호구누두루");
+    auto comment = [&](int lines, int length) {
+        QStringList all;
+        for (int i = 1; i <= lines; ++i)
+            all << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + syllables.left(length - 2);
+        return all;
+    };
+    struct Case {
+        const char *what;
+        QStringList lines;
+        bool continued;
+    } cases[] = {
+        {"55 short lines stay beside the page", comment(55, 15), false},
+        {"30 lines of 46 characters", comment(30, 46), true},
+        {"400 lines", comment(400, 30), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordSet working = CorrectionRecords::newSet();
+        CorrectionRecords::storePage(working, 0, {}, c.lines.join(QStringLiteral("\r\n")));
+        CorrectionRecords::storePage(working, 1, {}, QStringLiteral("둘째 쪽"));
+        RecordSet saved = CorrectionRecords::newSet();
+        CorrectionRecords::buildUploadSet(working, saved, QStringLiteral("총평"), {});
+        TfmeTeacher f;
+        f.resize(1000, 689);
+        f.show();
+        f.showReport = [](const Report::BandReport &) {};
+        testsupport::openInFrame(f, DemoData::gridAnswer(DemoData::kGridPupil), DataPacket::write(saved));
+        QTest::mouseClick(f.Image2, Qt::LeftButton); // 첨삭출력
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("correction.pdf"));
+        f.Prints.Report2.exportPdf(pdf);
+        QString text = withoutBlanks(pdfText(pdf));
+        EXPECT_EQ(text.count(QStringLiteral("(1쪽첨삭지도이어서)")), c.continued ? 1 : 0);
+        // A line the column breaks off goes on after the heading of the rest.
+        text.remove(QStringLiteral("(1쪽첨삭지도이어서)"));
+        qsizetype at = 0;
+        for (const QString &line : c.lines) {
+            const qsizetype found = text.indexOf(withoutBlanks(line), at);
+            ASSERT_GE(found, 0) << line.toStdString() << " missing from the print";
+            at = found + line.size();
+        }
+        EXPECT_GT(text.indexOf(QStringLiteral("둘째쪽"), at), 0) << "page 2's comment after all of page 1's";
+    }
 }
 
 TEST_F(TeacherOutput, TheOverallCommentBreaksWhereTheHiddenMemoBreaksIt)
@@ -582,7 +654,10 @@ TEST_F(TeacherOutput, TheReplyDecidesWhatTheTeacherSees)
         QString error;   // in the error box otherwise
     } cases[] = {
         {"message up to 0x03", 200, QStringLiteral("200 저장했습니다.\x03값"), QStringLiteral("저장했습니다."), {}},
-        {"no 0x03: an empty notice", 200, QStringLiteral("200 저장했습니다."), QString(), {}},
+        // A reply that carries no message still tells the teacher the correction was taken.
+        {"no 0x03", 200, QStringLiteral("200 저장했습니다."), QStringLiteral("첨삭을 저장했습니다."), {}},
+        {"an empty message before 0x03", 200, QStringLiteral("200 \x03값"), QStringLiteral("첨삭을 저장했습니다."), {}},
+        {"only the status", 200, QStringLiteral("200"), QStringLiteral("첨삭을 저장했습니다."), {}},
         {"a refusal", 200, QStringLiteral("403 담당 학생이 아닙니다."), {}, QStringLiteral("담당 학생이 아닙니다.")},
         {"a reply too short to hold a status", 200, QStringLiteral("20"), {}, QStringLiteral("첨삭을 저장하지 못했습니다.")},
         {"an HTTP error", 500, QStringLiteral("200 "), {}, QStringLiteral("500")},
@@ -608,4 +683,12 @@ TEST_F(TeacherOutput, TheReplyDecidesWhatTheTeacherSees)
         }
         EXPECT_EQ(frame.cdTeacher.recordCount(), 0);
     }
+
+    // A final submission without a message says that it was submitted.
+    body = Cp949::encode(QStringLiteral("200")).toStdString();
+    status = 200;
+    dialogs.shown.clear();
+    frame.btnClick(TfmeTeacher::TagSubmit);
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("첨삭을 제출했습니다.")});
 }
+

@@ -16,7 +16,7 @@ const char *const kNotice100 = "0 부터 100 점까지만 입력하실 수 있�
 
 // One thing the teacher (or the workspace) does to the sheet.
 struct Step {
-    enum Op { Edit, Tick, Untick, Launch, TotalEdit, Load } op;
+    enum Op { Edit, Tick, Untick, Launch, TotalEdit, Load, Sheet, Typed } op;
     int row = 0;
     const char *text = "";
     ScoreValues loaded{};
@@ -28,6 +28,9 @@ Step untick() { return {Step::Untick}; }
 Step launch(const char *point) { return {Step::Launch, 0, point, {}}; }
 Step typeTotal(const char *text) { return {Step::TotalEdit, 0, text, {}}; }
 Step load(std::array<QString, 7> p, bool deduction) { return {Step::Load, 0, "", ScoreValues{p, deduction}}; }
+// The launch file's score sheet flag: "Y" (the sheet in use) or "N" (the teacher types the total).
+Step inUse() { return {Step::Sheet}; }
+Step typed() { return {Step::Typed}; }
 
 struct Script {
     const char *name;
@@ -72,21 +75,26 @@ const std::vector<Script> &scripts()
         {"unticking gives the 20 points back",
          {edit(2, "50"), edit(3, "20"), edit(5, "10"), edit(6, "10"), edit(7, "10"), tick(), untick()},
          {"70", "50", "20", "30", "10", "10", "10"}, "100", false, {}},
-        {"total 15 and the deduction: notice, box unticked, total 0", total15() + std::vector{tick()},
-         {"10", "10", "", "5", "5", "", ""}, "0", false, {kBelowZero}},
+        {"total 15 and the deduction: notice, box unticked, the total stays 15", total15() + std::vector{tick()},
+         {"10", "10", "", "5", "5", "", ""}, "15", false, {kBelowZero}},
         {"after the untick the next score change shows the total again",
          total15() + std::vector{tick(), edit(6, "1")}, {"10", "10", "", "6", "5", "1", ""}, "16", false, {kBelowZero}},
         {"deduction on an empty sheet: below 0, unticked, 0", {tick()}, {"0", "", "", "0", "", "", ""}, "0", false,
          {kBelowZero}},
         {"total exactly 20 and the deduction: 0, no notice, box stays",
          {edit(2, "15"), edit(7, "5"), tick()}, {"15", "15", "", "5", "", "", "5"}, "0", true, {}},
-        {"ticked box and a score change going below 0", {edit(2, "30"), tick(), edit(2, "19")},
-         {"19", "19", "", "0", "", "", ""}, "0", false, {kBelowZero}},
-        {"ticking while row 2 holds a refused text: only its notice",
-         {edit(2, "40"), edit(2, "55"), tick()}, {"40", "55", "", "0", "", "", ""}, "40", true, {kNotice50, kNotice50}},
-        {"the untick after a total below 0 reruns the row-2 check",
-         {edit(2, "-50"), tick(), edit(3, "1")}, {"-49", "-50", "1", "0", "", "", ""}, "0", false,
+        {"ticked box and a score change going below 0: unticked, the total is the sum",
+         {edit(2, "30"), tick(), edit(2, "19")}, {"19", "19", "", "0", "", "", ""}, "19", false, {kBelowZero}},
+        {"ticking while row 2 holds a refused text: its notice, and the deduction still counts",
+         {edit(2, "40"), edit(2, "55"), tick()}, {"40", "55", "", "0", "", "", ""}, "20", true, {kNotice50, kNotice50}},
+        {"ticking while row 2 holds a refused text and the sum is below 20: refused as well",
+         {edit(2, "10"), edit(2, "55"), tick()}, {"10", "55", "", "0", "", "", ""}, "10", false,
          {kNotice50, kNotice50, kBelowZero, kNotice50}},
+        {"the untick after a total below 0 reruns the row-2 check; a refused text counts nothing",
+         {edit(2, "-50"), tick(), edit(3, "1")}, {"1", "-50", "1", "0", "", "", ""}, "1", false,
+         {kNotice50, kNotice50, kBelowZero, kNotice50}},
+        {"a refused text counts nothing when another row recalculates",
+         {edit(7, "5"), edit(7, "57"), edit(5, "9")}, {"0", "", "", "9", "9", "", "57"}, "9", false, {kNotice10}},
         {"ticking twice is one change", {edit(2, "40"), tick(), tick()}, {"40", "40", "", "0", "", "", ""}, "20", true, {}},
         {"point box: 150 becomes 100", {typeTotal("150")}, kUntouched, "100", false, {kNotice100}},
         {"point box: 0, 100 and empty are accepted", {typeTotal("0"), typeTotal("100"), typeTotal("")}, kUntouched, "",
@@ -96,16 +104,39 @@ const std::vector<Script> &scripts()
         {"load without the deduction keeps the launch point",
          {launch("77"), load({"70", "50", "20", "30", "10", "10", "10"}, false)},
          {"70", "50", "20", "30", "10", "10", "10"}, "77", false, {}},
-        {"load with the deduction recomputes from the scores",
-         {launch("77"), load({"99", "50", "20", "1", "10", "10", "10"}, true)},
-         {"70", "50", "20", "30", "10", "10", "10"}, "80", true, {}},
-        {"load with the deduction and a total of 15", {launch("15"), load({"10", "10", "", "5", "5", "", ""}, true)},
-         {"10", "10", "", "5", "5", "", ""}, "0", false, {kBelowZero}},
+        {"load with the deduction: the saved subtotals less 20",
+         {launch("77"), load({"55", "50", "20", "25", "10", "10", "10"}, true)},
+         {"55", "50", "20", "25", "10", "10", "10"}, "60", true, {}},
+        {"typed total: load leaves it",
+         {typed(), launch("77"), load({"55", "50", "20", "25", "10", "10", "10"}, true)},
+         {"55", "50", "20", "25", "10", "10", "10"}, "77", true, {}},
         {"load puts refused texts in as they are", {launch("3"), load({"", "abc", "", "", "", "", ""}, true)},
-         {"", "abc", "", "", "", "", ""}, "3", true, {kNotice50}},
-        {"loading an unticked box over a ticked one recalculates",
-         {edit(2, "40"), tick(), load({"40", "40", "", "0", "", "", ""}, false)},
+         {"", "abc", "", "", "", "", ""}, "0", false, {kBelowZero, kNotice50}},
+        // With the sheet in use the total is always the sheet's: the subtotals of rows 1 and 4
+        // less the deduction, whatever the launch file or an earlier step said.
+        {"in use: the launch point gives way to the sheet", {inUse(), launch("77")}, kUntouched, "0", false, {}},
+        {"in use: load without the deduction shows the sum of the saved subtotals",
+         {inUse(), launch("0"), load({"70", "50", "20", "30", "10", "10", "10"}, false)},
+         {"70", "50", "20", "30", "10", "10", "10"}, "100", false, {}},
+        {"in use: load with the deduction: the saved subtotals less 20",
+         {inUse(), launch("77"), load({"70", "50", "20", "30", "10", "10", "10"}, true)},
+         {"70", "50", "20", "30", "10", "10", "10"}, "80", true, {}},
+        // Found by the randomized check: a refused text beside a ticked deduction was counted
+        // when the sheet was loaded, so the reopened sheet and total differed from those saved.
+        {"in use: load with the deduction keeps the subtotals saved beside a refused text",
+         {inUse(), launch("0"), load({"32", "3", "29", "21", "9", "7", "57"}, true)},
+         {"32", "3", "29", "21", "9", "7", "57"}, "33", true, {}},
+        {"in use: load keeps the subtotals beside a refused text",
+         {inUse(), launch("0"), load({"45", "55", "20", "30", "10", "10", "10"}, false)},
+         {"45", "55", "20", "30", "10", "10", "10"}, "75", false, {}},
+        {"in use: load with the deduction and a total of 15",
+         {inUse(), launch("15"), load({"10", "10", "", "5", "5", "", ""}, true)},
+         {"10", "10", "", "5", "5", "", ""}, "15", false, {kBelowZero}},
+        {"in use: loading an unticked box over a ticked one recalculates",
+         {inUse(), edit(2, "40"), tick(), load({"40", "40", "", "0", "", "", ""}, false)},
          {"40", "40", "", "0", "", "", ""}, "40", false, {}},
+        {"in use: subtotals below 0 from a damaged record give 0",
+         {inUse(), load({"-30", "", "", "5", "", "", ""}, false)}, {"-30", "", "", "5", "", "", ""}, "0", false, {}},
     };
     return s;
 }
@@ -124,6 +155,8 @@ TEST(ScoreSheet, KeystrokeScripts)
             case Step::Launch: sheet.setTotal(u8(step.text)); break;
             case Step::TotalEdit: notices << sheet.totalEdited(u8(step.text)); break;
             case Step::Load: notices << sheet.load(step.loaded); break;
+            case Step::Sheet: sheet.setTotalSource(ScoreSheet::TotalSource::Sheet); break;
+            case Step::Typed: sheet.setTotalSource(ScoreSheet::TotalSource::Typed); break;
             }
         }
         const ScoreValues values = sheet.values();
@@ -161,9 +194,36 @@ TEST(ScoreSheet, OnlyTheScoreCellsOfColumnTwoTakeTyping)
 TEST(ScoreSheet, PointBoxTakesDigitsOnly)
 {
     for (char16_t c = u'0'; c <= u'9'; ++c)
-        EXPECT_TRUE(ScoreSheet::totalAcceptsKey(QChar(c)));
-    for (char16_t c : {u'a', u'-', u'+', u' ', u'\b', u'.', u'\uFF19' /* full-width 9 */})
-        EXPECT_FALSE(ScoreSheet::totalAcceptsKey(QChar(c))) << int(c);
+        EXPECT_TRUE(ScoreSheet::totalAcceptsKey(Qt::Key_0 + (c - u'0'), {}, QString(QChar(c))));
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t *text;
+        bool reaches;
+    } keys[] = {
+        {Qt::Key_A, {}, u"a", false},
+        {Qt::Key_Minus, {}, u"-", false},
+        {Qt::Key_Plus, Qt::ShiftModifier, u"+", false},
+        {Qt::Key_Space, {}, u" ", false},
+        {Qt::Key_Period, {}, u".", false},
+        {Qt::Key_9, {}, u"\uFF19", false}, // a full-width 9
+        {Qt::Key_unknown, {}, u"가", false},
+        {Qt::Key_Backspace, {}, u"\b", false},
+        {Qt::Key_Backspace, Qt::ControlModifier, u"", false},
+        {Qt::Key_Left, {}, u"", true},
+        {Qt::Key_Delete, {}, u"\x7f", true},
+        {Qt::Key_Return, {}, u"\r", true},
+        {Qt::Key_V, Qt::ControlModifier, u"\x16", true}, // paste: what it brings is checked as text
+        {Qt::Key_A, Qt::ControlModifier, u"\x01", true},
+    };
+    for (const Key &k : keys)
+        EXPECT_EQ(ScoreSheet::totalAcceptsKey(k.key, k.modifiers, QString::fromUtf16(k.text)), k.reaches)
+            << k.key << " " << int(k.modifiers);
+
+    for (const char *text : {"", "0", "85", "100", "150", "0007"})
+        EXPECT_TRUE(ScoreSheet::totalAcceptsText(QString::fromUtf8(text))) << text;
+    for (const char *text : {"ab150", "8.5", " 85", "-5", "８５", "85점"})
+        EXPECT_FALSE(ScoreSheet::totalAcceptsText(QString::fromUtf8(text))) << text;
 }
 
 TEST(ScoreSheet, WholeNumberOfAText)

@@ -7,6 +7,7 @@
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
 #include "platform/ClickableImage.h"
+#include "platform/Cp949.h"
 #include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
 #include "platform/Jpeg.h"
@@ -14,9 +15,13 @@
 #include "teacher/CorrectionRecords.h"
 #include "teacher/Palette.h"
 #include "teacher/TScoreGrid.h"
+#include "teacher/TfrmText.h"
+
+#include <QPushButton>
 #include "teacher/TfmeTeacher.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +30,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -204,13 +211,49 @@ TEST_F(TeacherFrame, ThePageCommentTakesFiftyFiveLines)
     QTest::keyClick(frame.Memo2, Qt::Key_Backspace);
     EXPECT_EQ(frame.Memo2->toPlainText().split('\n').last(), QStringLiteral("5")) << "Backspace still works";
 
-    // With 55 lines the 56th line can be opened.
+    // With 55 lines the 56th line can be opened, not written.
     lines.removeLast();
     frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
     frame.Memo2->moveCursor(QTextCursor::End);
     QTest::keyClick(frame.Memo2, Qt::Key_Return);
-    EXPECT_EQ(TfmeTeacher::memoLineCount(frame.Memo2->toPlainText()), 55) << "a final line break opens no line";
     EXPECT_EQ(dialogs.notices().size(), 2);
+    QTest::keyClicks(frame.Memo2, QStringLiteral("x"));
+    EXPECT_EQ(dialogs.notices().size(), 3);
+    EXPECT_TRUE(frame.Memo2->toPlainText().endsWith(QStringLiteral("55\n")));
+}
+
+TEST_F(TeacherFrame, ThePageCommentCountsTheLinesItShows)
+{
+    open();
+    // Long lines wrap in the 220-pixel memo: 18 lines of 46 syllables are three times as many
+    // lines on screen.
+    const QString line = QStringLiteral("가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허고노도로모보소오조초코토포호구누두루").left(46);
+    ASSERT_EQ(line.size(), 46);
+    QStringList lines(18, line);
+    frame.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+    frame.Memo2->setFocus();
+    frame.Memo2->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+
+    // Counted as the memo lays its text out.
+    int laidOut = 0;
+    for (QTextBlock b = frame.Memo2->document()->begin(); b.isValid(); b = b.next())
+        laidOut += b.layout()->lineCount();
+    EXPECT_EQ(frame.Memo2Lines(), laidOut);
+    ASSERT_EQ(frame.Memo2Lines(), 54);
+
+    // Line 55 is written, and once a 56th is shown nothing more goes in.
+    QTest::keyClick(frame.Memo2, Qt::Key_Return);
+    QTest::keyClicks(frame.Memo2, QStringLiteral("abc"));
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+    for (int i = 0; i < 60; ++i)
+        QTest::keyClicks(frame.Memo2, QStringLiteral("x"));
+    EXPECT_FALSE(dialogs.notices().isEmpty());
+    EXPECT_EQ(frame.Memo2Lines(), 56);
+    const QString kept = frame.Memo2->toPlainText();
+    QTest::keyClicks(frame.Memo2, QStringLiteral("y"));
+    EXPECT_EQ(frame.Memo2->toPlainText(), kept);
+    EXPECT_EQ(dialogs.notices().last(), QStringLiteral("더이상 추가 하실 수 없습니다.\r\n55라인까지만 입력가능합니다."));
 }
 
 TEST_F(TeacherFrame, MarksAndCommentsOfPagesOneAndThreeSurviveAwayAndBack)
@@ -380,18 +423,47 @@ TEST_F(TeacherFrame, TheScoringSheetTakesKeysOnlyWhereScoresGo)
 TEST_F(TeacherFrame, ThePointBoxTakesDigitsUpToOneHundred)
 {
     open();
+    frame.FScoreSheet = QStringLiteral("N");
+    frame.setReportPoint(QString());
     frame.ComboBox1->setEnabled(true);
-    QLineEdit *box = frame.ComboBox1->lineEdit();
-    box->setFocus();
-    box->clear();
-    QTest::keyClicks(box, "1a5-");
-    EXPECT_EQ(box->text(), QStringLiteral("15")) << "only digits reach the box";
+    // The teacher clicks the box and types: the keys go to whatever has the focus.
+    QTest::mouseClick(frame.ComboBox1->lineEdit(), Qt::LeftButton);
+    QWidget *box = QApplication::focusWidget();
+    ASSERT_TRUE(box == frame.ComboBox1 || box == frame.ComboBox1->lineEdit());
+    QTest::keyClicks(box, "ab1-5 ");
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("15")) << "only digits reach the box";
     EXPECT_TRUE(dialogs.notices().isEmpty());
     QTest::keyClicks(box, "0");
     EXPECT_EQ(dialogs.notices().value(0), QStringLiteral("0 부터 100 점까지만 입력하실 수 있습니다."));
     EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100")) << "Backspace is refused too";
+
+    // Korean typed through an input method is refused as well.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("점"));
+    QApplication::sendEvent(box, &commit);
+    EXPECT_EQ(frame.ComboBox1->currentText(), QStringLiteral("100"));
+
+    // Pasting: only digits go in, and the limit holds.
+    struct Paste {
+        const char *clipboard;
+        const char *total;
+        bool notice;
+    } pastes[] = {
+        {"ab150", "100", false}, // refused whole: the box keeps what it had
+        {"85", "85", false},
+        {"150", "100", true},
+        {"8５", "100", false},   // a full-width digit is not a digit here
+    };
+    for (const Paste &p : pastes) {
+        dialogs.shown.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(p.clipboard));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(frame.ComboBox1->currentText(), QString::fromLatin1(p.total)) << p.clipboard;
+        EXPECT_EQ(dialogs.notices().size(), p.notice ? 1 : 0) << p.clipboard;
+    }
     EXPECT_EQ(frame.ComboBox1->font().pixelSize(), 123);
 }
 
@@ -532,6 +604,277 @@ TEST_F(TeacherFrame, EachKeyChoosesItsToolOnTheBoardOnly)
     EXPECT_EQ(frame.Board->DrawTool(), TDrawTool::dtNone);
     QTest::keyClick(frame.Board, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(frame.Board->Items().Count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The scoring sheet as the teacher reaches it: the 평가 tab clicked, a score cell clicked,
+// digits typed into whatever has the focus, the deduction box clicked.
+class ScoringSheet : public TeacherFrame {
+protected:
+    void openScored(const QByteArray &correction = {})
+    {
+        frame.FScoreSheet = QStringLiteral("Y");
+        frame.setReportPoint(QStringLiteral("0"));
+        open(DemoData::gridAnswer(DemoData::kGridPupil), correction);
+        frame.Image6->show();
+        QTest::mouseClick(frame.Image6, Qt::LeftButton);
+        ASSERT_TRUE(frame.pGrid->isVisible());
+    }
+
+    void typeScore(int row, const QString &digits)
+    {
+        frame.pGrid->setTopRow(row);
+        const QRect cell = frame.pGrid->cellRect(2, row);
+        ASSERT_GT(cell.top(), 0) << "row " << row << " in view";
+        QWidget *viewport = frame.pGrid->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center() - viewport->pos());
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, digits);
+    }
+
+    void clickDeduction()
+    {
+        frame.pGrid->setTopRow(8);
+        frame.pGridTopLeftChanged();
+        ASSERT_TRUE(frame.CheckBox1->isVisible());
+        QTest::mouseClick(frame.CheckBox1, Qt::LeftButton);
+    }
+
+    QString total() const { return frame.ComboBox1->currentText(); }
+};
+
+TEST_F(ScoringSheet, ARefusedDeductionLeavesTheTotalAtTheSum)
+{
+    openScored();
+    typeScore(2, "5");
+    typeScore(3, "5");
+    typeScore(5, "5");
+    ASSERT_EQ(total(), QStringLiteral("15"));
+    clickDeduction();
+    EXPECT_EQ(dialogs.notices(), QStringList{QStringLiteral("총점이 0점 미만입니다.")});
+    EXPECT_FALSE(frame.CheckBox1->isChecked());
+    EXPECT_EQ(total(), QStringLiteral("15")) << "shown and sent";
+
+    // A deduction the sum allows goes through; unticking gives the points back.
+    typeScore(2, "30");
+    ASSERT_EQ(total(), QStringLiteral("40"));
+    clickDeduction();
+    EXPECT_TRUE(frame.CheckBox1->isChecked());
+    EXPECT_EQ(total(), QStringLiteral("20"));
+    clickDeduction();
+    EXPECT_EQ(total(), QStringLiteral("40"));
+}
+
+TEST_F(ScoringSheet, AReopenedCorrectionShowsItsSheetsTotal)
+{
+    // Saved with 50 + 20 and 10 + 10 + 10, the deduction unticked; the launch says 0.
+    RecordSet saved = CorrectionRecords::newSet();
+    CorrectionRecords::buildUploadSet(CorrectionRecords::newSet(), saved, QStringLiteral("잘했어요"),
+                                      ScoreValues{{"70", "50", "20", "30", "10", "10", "10"}, false});
+    openScored(DataPacket::write(saved));
+    EXPECT_EQ(total(), QStringLiteral("100"));
+    EXPECT_EQ(frame.scores().cell(2, 1), QStringLiteral("70"));
+    EXPECT_EQ(frame.scores().cell(2, 4), QStringLiteral("30"));
+    EXPECT_TRUE(dialogs.notices().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Columns of a picture that hold ink (darker than the box's white, or the grey of a disabled
+// box, and as dark as its grey text), as runs: each digit of a big number is one run.
+int inkRuns(const QImage &picture)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = 0; x < picture.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < picture.height() && !ink; ++y)
+            ink = qGray(picture.pixel(x, y)) < 215;
+        if (ink && !inRun)
+            ++runs;
+        inRun = ink;
+    }
+    return runs;
+}
+
+TEST_F(TeacherFrame, ThePointBoxShowsEveryDigitOfItsTotal)
+{
+    open();
+    QLineEdit *box = frame.ComboBox1->lineEdit();
+    for (bool enabled : {true, false}) { // correction with a typed total; review
+        frame.ComboBox1->setEnabled(enabled);
+        for (const char *total : {"7", "85", "100", "59"}) {
+            frame.FScoreSheet = QStringLiteral("N");
+            frame.setReportPoint(QString::fromLatin1(total));
+            QApplication::processEvents();
+            const QFontMetrics metrics(box->font());
+            EXPECT_LE(metrics.horizontalAdvance(box->text()), box->contentsRect().width() - 4) << total;
+            EXPECT_EQ(inkRuns(box->grab().toImage()), int(strlen(total))) << total << " as the teacher sees it";
+        }
+        // Shrunk only as far as the text needs: a two-digit total keeps the full size or close.
+        frame.setReportPoint(QStringLiteral("85"));
+        EXPECT_GE(box->font().pixelSize(), 90);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeacherFrame, RunningNumbersNeverRepeatOnAPage)
+{
+    // After the marks of page 1 come back on the board, by a page change, an undo or a reopen,
+    // the next number mark follows the highest number the page shows, in the mark and in the
+    // page comment.
+    enum class Back { PageChange, Undo, Reopen };
+    for (Back back : {Back::PageChange, Back::Undo, Back::Reopen}) {
+        SCOPED_TRACE(int(back));
+        TfmeTeacher f;
+        f.resize(1000, 689);
+        f.show();
+        testsupport::openInFrame(f, DemoData::gridAnswer(DemoData::kGridPupil));
+        TfmeTeacher *shown = &f;
+        auto drawNumber = [&](TfmeTeacher &w, QPoint at) {
+            for (QToolButton *b : w.toolButtons)
+                if (b->property("Tag").toInt() == toOrdinal(TDrawTool::dtNumber))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_EQ(w.Board->DrawTool(), TDrawTool::dtNumber);
+            QTest::mousePress(w.Board, Qt::LeftButton, {}, at);
+            QTest::mouseMove(w.Board, at + QPoint(30, 20));
+            QTest::mouseRelease(w.Board, Qt::LeftButton, {}, at + QPoint(30, 20));
+        };
+        drawNumber(f, {100, 100});
+        drawNumber(f, {200, 100});
+        std::unique_ptr<TfmeTeacher> reopened;
+        switch (back) {
+        case Back::PageChange:
+            f.cmbList->setCurrentIndex(1);
+            f.cmbListChange();
+            f.cmbList->setCurrentIndex(0);
+            f.cmbListChange();
+            break;
+        case Back::Undo:
+            f.Board->setFocus();
+            QTest::keyClick(f.Board, Qt::Key_Z, Qt::ControlModifier); // takes "(2)" away
+            QTest::keyClick(f.Board, Qt::Key_Y, Qt::ControlModifier); // and puts it back
+            break;
+        case Back::Reopen: {
+            f.StorePage();
+            RecordSet upload = CorrectionRecords::newSet();
+            CorrectionRecords::buildUploadSet(f.cdTemp, upload, QString(), f.scores().values());
+            reopened = std::make_unique<TfmeTeacher>();
+            reopened->resize(1000, 689);
+            reopened->show();
+            testsupport::openInFrame(*reopened, DemoData::gridAnswer(DemoData::kGridPupil), DataPacket::write(upload));
+            shown = reopened.get();
+            break;
+        }
+        }
+        ASSERT_EQ(shown->Board->Items().Count(), 2);
+        drawNumber(*shown, {300, 100});
+        ASSERT_EQ(shown->Board->Items().Count(), 3);
+        EXPECT_EQ(shown->Board->Items().Item(2)->Text(), QStringLiteral("(3)"));
+        EXPECT_EQ(shown->Memo2->toPlainText(), QStringLiteral("(1)\n(2)\n(3)"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The real text dialog, modal as the teacher sees it, answered by typing into it.
+class RealTextDialog : public RecordingDialogs {
+public:
+    std::optional<MarkText> editMarkText(const QString &text, const QString &point) override
+    {
+        return TfrmText::Execute(text, point);
+    }
+};
+
+TEST_F(TeacherFrame, AMarkKeepsExactlyTheTextItsDialogTook)
+{
+    open();
+    RealTextDialog real;
+    TBoardItem *mark = draw(TDrawTool::dtText, {100, 100}, {120, 120});
+    ASSERT_NE(mark, nullptr);
+    QTest::mouseClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    ASSERT_EQ(frame.Board->Selected(), 0);
+
+    // 300 characters typed: the dialog takes what the record keeps and says nothing is left.
+    QString left;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TfrmText *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        // The window system activates the dialog, then its focus goes to the memo.
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->memText; }, 5000);
+        QWidget *memo = QApplication::focusWidget();
+        if (memo != dialog->memText) {
+            ADD_FAILURE() << "the memo has not the focus: " << (memo ? memo->objectName().toStdString() : "none");
+            dialog->reject();
+            return;
+        }
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        for (int i = 0; i < 300; ++i)
+            QTest::keyClick(QApplication::focusWidget(), char('a' + i % 26));
+        left = dialog->lblLeft->text();
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    poll.start(10);
+    QTest::mouseDClick(frame.Board, Qt::LeftButton, {}, {110, 110});
+    EXPECT_TRUE(left.contains(QStringLiteral(": 0"))) << left.toStdString();
+    const QString shown = frame.Board->Items().Item(0)->Text();
+    EXPECT_EQ(Cp949::byteLength(shown), 255);
+
+    // What the board shows is what the page keeps.
+    goToPage(2);
+    goToPage(1);
+    ASSERT_EQ(frame.Board->Items().Count(), 1);
+    EXPECT_EQ(frame.Board->Items().Item(0)->Text(), shown);
+}
+
+} // namespace
+
+namespace {
+
+// Found by the randomized check (TeacherSequences): a comment ending in an empty line lost
+// that line at every visit of its page, and so after a save and a reopen.
+TEST_F(TeacherFrame, CommentsEndingInEmptyLinesComeBackAsTyped)
+{
+    open();
+    for (const char *typed : {"좋아요\n\n", "좋아요\n\n\n", "좋아요\n\n끝", "좋아요\n", "좋아요"}) {
+        const QString text = QString::fromUtf8(typed);
+        frame.Memo2->setPlainText(text);
+        frame.Memo1->setPlainText(text);
+        goToPage(2);
+        goToPage(1);
+        goToPage(2);
+        goToPage(1);
+        // What the memo gives back is what was typed, but for the one final line break that
+        // ends its last written line.
+        const QString expected = text.endsWith(QStringLiteral("요\n")) ? text.chopped(1) : text;
+        EXPECT_EQ(frame.Memo2->toPlainText(), expected) << typed;
+
+        // Saved and opened again.
+        frame.StorePage();
+        RecordSet upload = CorrectionRecords::newSet();
+        CorrectionRecords::buildUploadSet(frame.cdTemp, upload, frame.Memo1->storedText(), frame.scores().values());
+        TfmeTeacher again;
+        again.resize(1000, 689);
+        again.show();
+        testsupport::openInFrame(again, DemoData::gridAnswer(DemoData::kGridPupil), DataPacket::write(upload));
+        EXPECT_EQ(again.Memo2->toPlainText(), expected) << typed;
+        EXPECT_EQ(again.Memo1->toPlainText(), expected) << typed;
+    }
 }
 
 } // namespace
