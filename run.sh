@@ -33,6 +33,7 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # MARU_SEQ_SECONDS set, and the check prints a line "sequences: N steps: M" when it ends. A failing
 # sequence prints its seed; MARU_SEQ_SEED=<seed> replays that one sequence.
 SEQUENCE_CHECKS=(
+  pupil_sequences:e2e_tests:PupilSequences.*
   teacher_sequences:teacher_tests:TeacherSequences.*
 )
 

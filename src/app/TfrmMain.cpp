@@ -226,20 +226,53 @@ void TfrmMain::LoadLaunchFile(const QString &path)
     });
 }
 
+QList<WorkspaceFrame *> TfrmMain::workspaceFrames() const
+{
+    QList<WorkspaceFrame *> frames;
+    for (auto panel = m_panels.crbegin(); panel != m_panels.crend(); ++panel)
+        if (auto *frame = (*panel)->findChild<WorkspaceFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            frames.append(frame);
+    // The newest frames of each kind, wherever they sit.
+    for (WorkspaceFrame *frame : {FTeacher.data(), FEditor.data()})
+        if (frame && !frames.contains(frame))
+            frames.append(frame);
+    return frames;
+}
+
 bool TfrmMain::FormClose()
 {
-    // Each frame is asked only when it can save and has unsaved changes. A view-only
-    // correction on top never hides an answer beneath it that still has unsaved work.
-    auto askAndSave = [](WorkspaceFrame *frame) {
-        if (!frame || !frame->canSave() || !frame->isModified())
-            return true;
-        if (!Dialogs::current().askYesNo(QStringLiteral("저장하시겠습니까"), QStringLiteral("확인")))
-            return true;
-        return guarded([&] { frame->saveFromClose(); });
-    };
-    if (!askAndSave(FTeacher))
+    // Every workspace that can save and has unsaved changes is asked about, the newest first,
+    // with its panel on top while it is asked: a workspace stacked by a later launch never
+    // hides the work of one beneath it, and a view-only correction asks nothing. Yes saves;
+    // a save that fails keeps the window open (its error box has been shown). No leaves the
+    // work unsaved and, once the window really closes, throws its draft away. Esc or the
+    // box's close button calls the whole close off.
+    const QList<WorkspaceFrame *> frames = workspaceFrames();
+    QList<WorkspaceFrame *> discarded;
+    bool closes = true;
+    for (WorkspaceFrame *frame : frames) {
+        if (!frame->canSave() || !frame->isModified())
+            continue;
+        if (frames.size() > 1 && frame->parentWidget())
+            frame->parentWidget()->raise();
+        const std::optional<bool> save =
+            Dialogs::current().askYesNoOrCancel(QStringLiteral("저장하시겠습니까"), QStringLiteral("확인"));
+        if (!save || (*save && !guarded([&] { frame->saveFromClose(); }))) {
+            closes = false;
+            break;
+        }
+        if (!*save)
+            discarded.append(frame);
+    }
+    if (!closes) {
+        // The newest workspace stays on top.
+        if (!m_panels.isEmpty())
+            m_panels.last()->raise();
         return false;
-    return askAndSave(FEditor);
+    }
+    for (WorkspaceFrame *frame : discarded)
+        guarded([&] { frame->discardFromClose(); });
+    return true;
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

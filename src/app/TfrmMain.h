@@ -32,8 +32,11 @@ public:
     QWidget *CreateWorkPanel();
     void StyleCaptionPanel(const QString &text);
 
-    // The closing questions; false when the window must stay open (a save failed).
+    // The closing questions; false when the window must stay open (a save failed, or the
+    // question was called off).
     bool FormClose();
+    // The workspace frames of all launches, the newest first.
+    QList<WorkspaceFrame *> workspaceFrames() const;
 
     // Sizes the client area for a mode and places the minimise and close pictures 42 and 26
     // pixels left of the client width.

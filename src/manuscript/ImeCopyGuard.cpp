@@ -1,6 +1,5 @@
 #include "manuscript/ImeCopyGuard.h"
-
-#include "manuscript/TMarEdit.h"
+#include "net/TfrmProBar.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -27,7 +26,13 @@ bool ImeCopyGuard::eventFilter(QObject *watched, QEvent *event)
             m_finished.forget();
         return false;
     }
-    if (type != QEvent::InputMethod || qobject_cast<TMarEdit *>(watched))
+    if (type != QEvent::InputMethod)
+        return false;
+    // A transfer's progress window passes typing on to where the user was typing, later: each
+    // event is judged once, where it lands (seen here as well, a bare commit that ends a
+    // syllable would look finished behind the input method's back, and the same commit passed
+    // on would be dropped as its copy).
+    if (auto *bar = qobject_cast<TfrmProBar *>(watched); bar && bar->passesTypingOn())
         return false;
     auto *ime = static_cast<QInputMethodEvent *>(event);
     const QString preedit = ime->preeditString();

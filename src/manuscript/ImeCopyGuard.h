@@ -11,7 +11,8 @@
 // it itself before a button acts) is handed over again by the input method, to whatever
 // widget has the focus then. This filter, on the whole application, sees every input-method
 // event: it takes note of such a finish and drops the copies that follow, until the next real
-// input. The cell editor keeps its own account of its syllables and is left to it.
+// input, whichever control they reach: a text box, the title box or the grid's cell editor.
+// (The cell editor keeps an account of the syllables it finishes itself as well.)
 class ImeCopyGuard : public QObject {
 public:
     // The one guard, installed on the application on first use.

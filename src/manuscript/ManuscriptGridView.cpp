@@ -153,6 +153,7 @@ void ManuscriptGridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
+    emit resized();
 }
 
 void ManuscriptGridView::mousePressEvent(QMouseEvent *event)

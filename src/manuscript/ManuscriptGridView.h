@@ -40,6 +40,8 @@ signals:
     void cellPressed(int col, int row);
     void mouseReleased();
     void scrolled();
+    // The viewport changed its size (the rows shown may have changed).
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -49,7 +49,10 @@ void MarEditLogic::showCellInBox()
 
 void MarEditLogic::acceptCell()
 {
+    // Whatever was typed just now belongs to the cell left: a syllable typed next goes into
+    // this cell, not the one after it.
     FPending.clear();
+    FPendingHalf = false;
     showCellInBox();
 }
 
@@ -201,9 +204,13 @@ void MarEditLogic::DeleteCell(bool backspace)
     }
     m_grid->deleteCells(c, r, 1);
     // The box shows the start cell's new text; for Backspace the cursor is moved onto that
-    // cell right after, which shows it again.
-    if (c == col() && r == row())
+    // cell right after, which shows it again. A half-width character waiting in the cell was
+    // deleted with it: it must not come back with the next one.
+    if (c == col() && r == row()) {
+        FPending.clear();
+        FPendingHalf = false;
         showCellInBox();
+    }
     if (onFocusRequest)
         onFocusRequest();
 }
@@ -564,4 +571,21 @@ void MarEditLogic::selectCell(int c, int r)
         return;
     finishComposition();
     moveTo(c, r);
+}
+
+void MarEditLogic::takeCell(int c, int r)
+{
+    if (!m_grid)
+        return;
+    finishComposition();
+    // moveTo() leaves the box alone when the cell stays the same: here the cell's text may
+    // have changed under it, and a box left showing the old text would be written back.
+    m_grid->setCurrent(std::clamp(c, int(G::FirstColumn), int(G::HangingColumn)),
+                       std::clamp(r, 0, m_grid->rowCount() - 1));
+    FPendingHalf = false;
+    FJustCommitted = false;
+    m_prepared = false;
+    acceptCell();
+    if (onCellChanged)
+        onCellChanged();
 }

@@ -93,6 +93,10 @@ public:
     bool finishComposition();
     // The host's cell selection (a click, a scroll): the composition is finished first.
     void selectCell(int col, int row);
+    // The host laid the text out anew (an answer loaded or restored, the grid sheet shown
+    // again): the cell becomes current and the box shows exactly what it holds, also when it
+    // was the current cell before; nothing typed earlier stays pending.
+    void takeCell(int col, int row);
 
     // --- the box ------------------------------------------------------------------------
     const QString &boxText() const { return m_box; }

@@ -1,5 +1,6 @@
 #include "manuscript/TMarEdit.h"
 
+#include "manuscript/ImeCopyGuard.h"
 #include "platform/Fonts.h"
 #include "platform/Guard.h"
 
@@ -36,6 +37,8 @@ TMarEdit::TMarEdit(QWidget *parent)
     };
     // A copy of a syllable finished here can reach whatever widget has the focus by then.
     qApp->installEventFilter(this);
+    // And a copy of one finished in another control (the title box) can reach the box.
+    ImeCopyGuard::instance();
 }
 
 bool TMarEdit::eventFilter(QObject *watched, QEvent *event)
@@ -60,6 +63,12 @@ void TMarEdit::selectCell(int col, int row)
 {
     guarded([&] { m_logic.selectCell(col, row); });
     afterInput();
+}
+
+void TMarEdit::takeCell(int col, int row)
+{
+    guarded([&] { m_logic.takeCell(col, row); });
+    update();
 }
 
 void TMarEdit::finishComposition()

@@ -25,6 +25,8 @@ public:
 
     // The host's cell selection: a shown composition lands in the cell it belongs to first.
     void selectCell(int col, int row);
+    // The host laid new text out: the cell becomes current and the box shows what it holds.
+    void takeCell(int col, int row);
     // Commits a shown composition where it is being composed.
     void finishComposition();
 

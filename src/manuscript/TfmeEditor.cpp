@@ -167,6 +167,8 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     });
     connect(grid, &ManuscriptGridView::mouseReleased, this, [this] { m_selecting = false; });
     connect(grid, &ManuscriptGridView::scrolled, this, [this] { placeEditor(); });
+    // Page Up and Page Down move by the rows shown, known once the grid has its size.
+    connect(grid, &ManuscriptGridView::resized, this, [this] { edt->logic().pageRows = grid->visibleRows(); });
     connect(mem, &QPlainTextEdit::textChanged, this, [this] { contentEdited(); });
 
     Panel7->hide();
@@ -213,8 +215,9 @@ void TfmeEditor::setInx(int kind)
     Panel7->setVisible(kind == 2);
     lblScan->setVisible(kind == 3);
     edt->setVisible(kind == 1 && !FReadOnly);
+    // The box shows the cell under it again, whatever it showed when the grid was left.
     if (kind == 1)
-        placeEditor();
+        edt->takeCell(m_cells.col(), m_cells.row());
     refreshCount();
 }
 
@@ -234,7 +237,8 @@ void TfmeEditor::clickTag(int tag)
     case TagGrid:
     case TagBlank:
     case TagScan:
-        setInx(tag);
+        if (tag == m_inx || switchLosesNothing(tag))
+            setInx(tag);
         break;
     case TagSave:
         saveFromClose();
@@ -254,6 +258,27 @@ void TfmeEditor::clickTag(int tag)
     }
 }
 
+// A save sends the sheet shown only. Before a switch would leave what the sheet shown holds out
+// of the next save (or replace a scanned answer on the server with the new sheet), the pupil
+// is asked; No keeps the sheet as it is. What the other sheet holds stays on it until a save.
+bool TfmeEditor::switchLosesNothing(int kind)
+{
+    QString lost;
+    if (m_inx == 1 && !m_cells.streamText().isEmpty())
+        lost = QStringLiteral("지금 원고지에 쓴 답안은 저장되지 않습니다.");
+    else if (m_inx == 2 && !mem->toPlainText().trimmed().isEmpty())
+        lost = QStringLiteral("지금 백지에 쓴 답안은 저장되지 않습니다.");
+    else if (m_inx == 3 && !cdEditor.isEmpty())
+        lost = QStringLiteral("지금 스캔한 답안(%1쪽)은 저장되지 않고, 임시저장하면 서버의 스캔한 답안이 %2 답안으로 바뀝니다.")
+                   .arg(cdEditor.recordCount())
+                   .arg(kind == 1 ? QStringLiteral("원고지") : QStringLiteral("백지"));
+    if (lost.isEmpty())
+        return true;
+    const QString target = kind == 1 ? QStringLiteral("원고지로") : kind == 2 ? QStringLiteral("백지로") : QStringLiteral("스캔으로");
+    return Dialogs::current().askYesNo(target + QStringLiteral(" 바꾸면 ") + lost + QStringLiteral(" 바꾸시겠습니까?"),
+                                       QStringLiteral("확인"));
+}
+
 void TfmeEditor::LoadAnswer(QBuffer &stream)
 {
     AnswerSheet::readAnswer(stream.data(), cdEditor);
@@ -263,6 +288,8 @@ void TfmeEditor::LoadAnswer(QBuffer &stream)
 void TfmeEditor::ShowAnswer()
 {
     m_laying = true;
+    // A syllable still being composed belongs to the text being replaced.
+    edt->finishComposition();
     FModified = false;
     mem->clear();
     m_cells.clear();
@@ -300,9 +327,8 @@ void TfmeEditor::ShowAnswer()
         grid->gridChanged();
     }
     FSkipFocus = true;
-    edt->selectCell(cursor.x(), cursor.y());
-    if (FSkipFocus)
-        gridSelectCell(cursor.x(), cursor.y());
+    edt->takeCell(cursor.x(), cursor.y());
+    FSkipFocus = false;
     m_laying = false;
     FModified = false;
     m_unchangedCells = m_cells;
@@ -496,6 +522,17 @@ void TfmeEditor::edtGridEdited()
         return;
     m_unchangedCells = m_cells;
     contentEdited();
+}
+
+void TfmeEditor::titleEdited(const QString &title)
+{
+    if (title == FTitle)
+        return;
+    FTitle = title;
+    if (m_laying || FReadOnly)
+        return;
+    FModified = true;
+    scheduleDraft();
 }
 
 void TfmeEditor::contentEdited()

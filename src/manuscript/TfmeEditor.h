@@ -104,7 +104,9 @@ public:
     // The save of the save button and of the close question: a save the server refuses
     // raises with the server's message (the error box shows it; closing stays open).
     void saveFromClose() override;
-    void titleEdited(const QString &title) override { FTitle = title; }
+    void discardFromClose() override { dropDraft(); }
+    // The title is part of the answer: a change is unsaved work like a change on the sheet.
+    void titleEdited(const QString &title) override;
 
     // Shows the prepared answer report; the preview window unless replaced (tests).
     std::function<void(AnswerReport &)> showReport;
@@ -141,6 +143,7 @@ private:
     void dropDraft();
     void draftSaved();
     void fillSheetRecord();
+    bool switchLosesNothing(int kind);
 
     ManuscriptGrid m_cells;
     ManuscriptGrid m_unchangedCells; // the cells as last laid out or edited

@@ -29,6 +29,8 @@ public:
     // Where the user was typing when the transfer began: typing that reaches this window
     // (where the system gave it the focus after all) goes there, after the transfer.
     void setTypingTarget(QWidget *widget) { m_typingTo = widget; }
+    // Whether typing that reaches this window is passed on (it is taken where it lands).
+    bool passesTypingOn() const { return !m_typingTo.isNull(); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // The newest progress window (nullptr before the first transfer).

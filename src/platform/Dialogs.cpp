@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 Dialogs *g_installed = nullptr;
@@ -38,6 +39,23 @@ bool WidgetDialogs::askYesNo(const QString &text, const QString &caption)
 {
     return QMessageBox::question(dialogParent(), caption, text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+std::optional<bool> WidgetDialogs::askYesNoOrCancel(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    // Esc and the box's close button call the question off. Without a button of its own for
+    // that, the box would take them for No.
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->hide();
+    box.setEscapeButton(cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return true;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -95,6 +113,14 @@ bool RecordingDialogs::askYesNo(const QString &text, const QString &caption)
     if (!yesNoAnswers.isEmpty())
         return yesNoAnswers.takeFirst();
     return defaultYes;
+}
+
+std::optional<bool> RecordingDialogs::askYesNoOrCancel(const QString &text, const QString &caption)
+{
+    if (cancellableAnswers.isEmpty())
+        return askYesNo(text, caption);
+    shown.append({QStringLiteral("ask"), caption, text});
+    return cancellableAnswers.takeFirst();
 }
 
 std::optional<Dialogs::MarkText> RecordingDialogs::editMarkText(const QString &text, const QString &point)

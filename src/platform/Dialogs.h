@@ -24,6 +24,12 @@ public:
     virtual void error(const QString &text) = 0;
     // Yes/No question; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &caption) = 0;
+    // Yes/No question that can also be called off (Esc, or the box's close button): true for
+    // Yes, false for No, nothing when called off.
+    virtual std::optional<bool> askYesNoOrCancel(const QString &text, const QString &caption)
+    {
+        return askYesNo(text, caption);
+    }
     // A mark's text and score to be edited; nothing when cancelled.
     virtual std::optional<MarkText> editMarkText(const QString &text, const QString &point) = 0;
     // File to save to; empty when cancelled.
@@ -43,6 +49,7 @@ public:
     void notice(const QString &text, const QString &caption) override;
     void error(const QString &text) override;
     bool askYesNo(const QString &text, const QString &caption) override;
+    std::optional<bool> askYesNoOrCancel(const QString &text, const QString &caption) override;
     std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
     std::optional<QString> chooseRemark(const QString &selection) override;
@@ -70,6 +77,7 @@ public:
     void notice(const QString &text, const QString &caption) override;
     void error(const QString &text) override;
     bool askYesNo(const QString &text, const QString &caption) override;
+    std::optional<bool> askYesNoOrCancel(const QString &text, const QString &caption) override;
     std::optional<MarkText> editMarkText(const QString &text, const QString &point) override;
     QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
     std::optional<QString> chooseRemark(const QString &selection) override;
@@ -77,6 +85,9 @@ public:
     QList<Shown> shown;
     // Answers handed out in order; when empty, askYesNo answers defaultYes.
     QList<bool> yesNoAnswers;
+    // Answers of askYesNoOrCancel (nothing: called off) handed out in order; when empty it
+    // answers as askYesNo does.
+    QList<std::optional<bool>> cancellableAnswers;
     bool defaultYes = false;
     // The answer of the mark text dialog (nothing: "취소"); the point asked with is recorded
     // as the caption of its entry.

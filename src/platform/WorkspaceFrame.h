@@ -33,6 +33,9 @@ public:
     virtual bool canSave() const = 0;
     // Exactly what a click on the frame's save button does; raises on failure.
     virtual void saveFromClose() = 0;
+    // The window closes without saving this frame, as the user answered: what it kept of the
+    // unsaved work for a crash (its draft) goes.
+    virtual void discardFromClose() {}
     // The main window's title box was edited (answer mode sends it as the answer's title).
     virtual void titleEdited(const QString &) {}
 

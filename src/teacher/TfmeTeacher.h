@@ -118,6 +118,7 @@ public:
     // closing never saves them.
     bool canSave() const override { return !FViewOnly && !FReadOnly && FMode != 0; }
     void saveFromClose() override { btnClick(TagSave); }
+    void discardFromClose() override { dropDraft(); }
 
     // The page list's entries.
     QStringList pageList() const;

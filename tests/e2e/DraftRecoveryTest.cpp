@@ -317,7 +317,7 @@ TEST_F(DraftRecovery, APupilsTypingSurvivesAKilledProgram)
     dialogs.yesNoAnswers = {false};
     EXPECT_TRUE(w.FormClose());
     EXPECT_EQ(dialogs.count("ask"), 2) << "closing asks to save";
-    EXPECT_TRUE(QFileInfo::exists(path)) << "closing without saving keeps the draft";
+    EXPECT_FALSE(QFileInfo::exists(path)) << "아니요 at closing throws the draft away: the pupil said no";
 
     // Saved, the text is on the server and the draft is gone.
     ASSERT_TRUE(e->SaveAnswer());

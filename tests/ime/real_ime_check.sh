@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Types Korean through a real input method into the answer editor, with real key presses on a
-# virtual X server, and checks that every syllable lands exactly once.
+# Types Korean through a real input method into the answer editor and the teacher's text boxes,
+# with real key presses on a virtual X server, and checks that every syllable lands exactly once.
 #
 #   real_ime_check.sh GRIDHOST ibus|fcitx5 [--keep]
 #
 # GRIDHOST is the gridhost tool; it runs with --editor --report (the answer editor under a title
 # box, saving to a course server inside the tool, reporting grid text, saves and click points
-# on stdout). The keys are those of the Korean 2-set layout: 가 = r k, 나 = s k, 다 = e k,
-# 라 = f k. Every case types 가나다 so that 다 is still being composed, then acts.
+# on stdout), then with --teacher --report (the teacher's workspace: 총평, 첨삭지도 and the text
+# dialog of a mark). The keys are those of the Korean 2-set layout: 가 = r k, 나 = s k, 다 = e k,
+# 라 = f k, 마 = a k, 바 = q k. Every case leaves a syllable composing (in the grid, the title box,
+# the blank sheet, a comment or the text dialog) and then acts: a key, a click on a cell, a
+# button, another text box.
 #
 # Exit status: 0 all cases passed, 1 a syllable was doubled or lost (or the run broke),
 # 77 skipped because a program or package it needs is missing. --keep leaves the work folder
-# (reports and logs) in place.
+# (reports and logs) in place. REAL_IME_CASES="title_to_grid ..." runs only the cases named;
+# REAL_IME_TRACE=1 writes every input-method event and focus change to gridhost.err there.
 
 # The cases and the clean-up are called by name (case_$c, trap).
 # shellcheck disable=SC2317
@@ -141,8 +145,10 @@ EOF
   exec 4<> "$WORK/commands"
   command_app() { echo "$1" >&4; }
 
+  # start_app --editor | --teacher
   start_app() {
-    "$GRIDHOST" --editor --report < "$WORK/commands" > "$OUT" 2> "$WORK/gridhost.err" &
+    FROM=1
+    "$GRIDHOST" "$1" --report ${REAL_IME_TRACE:+--trace} < "$WORK/commands" > "$OUT" 2> "$WORK/gridhost.err" &
     APP_PID=$!
     wait_for '^ready$' 300 || return 1
     WID=$(timeout 5 xdotool search --sync --onlyvisible --name '^gridhost$' | head -1)
@@ -174,20 +180,26 @@ EOF
     FROM=$(($(wc -l < "$OUT") + 1))
   }
 
-  # Checks the case's outcome: the grid's text, the title, what was saved and printed.
+  # Checks the case's outcome: the grid's text, the title, the blank sheet's text, what was
+  # saved and printed.
   check_case() {
-    local expected_grid=$1 expected_title=${2:-제목}
-    local ok=0 grid title line
+    local expected_grid=$1 expected_title=${2:-제목} expected_blank=${3:-}
+    local ok=0 grid title blank line
     command_app dump
     wait_for '^dump ' || return 1
     grid=$(since | grep -m1 '^dump ' | cut -d' ' -f2-)
     title=$(grep '^title ' "$OUT" | tail -1 | cut -d' ' -f2-)
+    blank=$(since | grep '^blank ' | tail -1 | cut -d' ' -f2-)
     if [ "$grid" != "$expected_grid" ]; then
       echo "    grid: '$grid', expected '$expected_grid'"
       ok=1
     fi
     if [ "$title" != "$expected_title" ]; then
       echo "    title: '$title', expected '$expected_title'"
+      ok=1
+    fi
+    if [ "$blank" != "$expected_blank" ]; then
+      echo "    blank sheet: '$blank', expected '$expected_blank'"
       ok=1
     fi
     while read -r line; do
@@ -249,6 +261,41 @@ EOF
     settle
     check_case 가나다 "제목라 "
   }
+  # Composed in the blank sheet, then a click into the title box, and back: each syllable stays
+  # where it was composed.
+  case_blank_and_title() {
+    click blank
+    settle
+    click memo
+    keys r k s k e k
+    wait_for '^blank 가나$' || return 1
+    click title
+    settle
+    keys End f k space
+    wait_for '^title 제목라 $' || return 1
+    keys a k
+    click memo
+    settle
+    keys End q k space
+    wait_for '^blank 가나다바 $' || return 1
+    settle
+    check_case "" "제목라 마" "가나다바 "
+  }
+  # Composed in the title box, then a click into the grid: the syllable stays in the title.
+  case_title_to_grid() {
+    keys r k s k space
+    wait_for '^grid 가나$' || return 1
+    click title
+    settle
+    keys End space e k
+    wait_for '^title 제목 $' || return 1
+    click cell
+    settle
+    keys f k space
+    wait_for '^grid 가나라$' || return 1
+    settle
+    check_case 가나라 "제목 다"
+  }
   case_sheet_and_print() {
     type_ganada || return 1
     click blank
@@ -276,36 +323,124 @@ EOF
     check_case 가나다라
   }
 
-  cases=(typing click_cell save_twice title_box sheet_and_print)
+  # The teacher's workspace: the overall comment (총평), the page comment (첨삭지도) and the text
+  # dialog of the mark on the board.
+  check_teacher() {
+    local expected="$1|$2|$3" got
+    command_app dump
+    wait_for '^dump ' || return 1
+    got=$(since | grep -m1 '^dump ' | cut -d' ' -f2-)
+    if [ "$got" != "$expected" ]; then
+      echo "    총평|첨삭지도|mark: '$got', expected '$expected'"
+      return 1
+    fi
+    ! since | grep -q '^error '
+  }
+  compose_ganada() {
+    keys r k s k e k && wait_for '^composing 다$'
+  }
+  open_mark_dialog() {
+    local xy
+    xy=$(point mark)
+    # shellcheck disable=SC2086
+    timeout 5 xdotool mousemove $xy click --repeat 2 --delay 80 1
+    wait_for '^dialog$' || return 1
+    click marktext
+    keys ctrl+a
+  }
+  case_teacher_overall_to_page() {
+    click overall
+    compose_ganada || return 1
+    click page
+    settle
+    keys f k space
+    wait_for '^page 라 $' || return 1
+    settle
+    check_teacher 가나다 "라 " 표시
+  }
+  case_teacher_page_to_overall() {
+    click page
+    compose_ganada || return 1
+    click overall
+    settle
+    keys f k space
+    wait_for '^overall 라 $' || return 1
+    settle
+    check_teacher "라 " 가나다 표시
+  }
+  case_teacher_overall_to_mark() {
+    click overall
+    compose_ganada || return 1
+    open_mark_dialog || return 1
+    settle
+    keys f k
+    click markok
+    wait_for '^mark 라$' || return 1
+    settle
+    check_teacher 가나다 "" 라
+  }
+  case_teacher_mark_to_overall() {
+    open_mark_dialog || return 1
+    compose_ganada || return 1
+    click markok
+    wait_for '^mark 가나다$' || return 1
+    click overall
+    settle
+    keys f k space
+    wait_for '^overall 라 $' || return 1
+    settle
+    check_teacher "라 " "" 가나다
+  }
+
+  all_cases="typing click_cell save_twice title_box title_to_grid blank_and_title sheet_and_print"
   if command -v xmessage > /dev/null; then
-    cases+=(deactivation)
+    all_cases+=" deactivation"
   else
     echo "  (xmessage is not installed: window deactivation is not checked)"
   fi
+  teacher_cases="teacher_overall_to_page teacher_page_to_overall teacher_overall_to_mark teacher_mark_to_overall"
+  read -ra cases <<< "${REAL_IME_CASES:-$all_cases $teacher_cases}"
   now() { date +%s.%N; }
   took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
-  t0=$(now)
-  if ! start_app; then
-    echo "  FAIL  $IM: the tool or the input method did not start"
-    sed 's/^/      | /' "$OUT" "$WORK/daemon.log"
-    exit 1
-  fi
-  echo "  input method and tool ready ($(took "$t0"))"
   failed=0
-  for c in "${cases[@]}"; do
+  # run_cases --editor|--teacher CASE...: the cases, in one run of the tool.
+  run_cases() {
+    local mode=$1 c t0
+    shift
+    (($#)) || return 0
     t0=$(now)
-    if begin_case && "case_$c"; then
-      echo "  ok    $IM $c ($(took "$t0"))"
-    else
-      echo "  FAIL  $IM $c ($(took "$t0"))"
-      since | grep -vE '^at ' | sed 's/^/      | /'
+    if ! start_app "$mode"; then
+      echo "  FAIL  $IM: the tool ($mode) or the input method did not start"
+      sed 's/^/      | /' "$OUT" "$WORK/daemon.log"
       failed=1
+      return
     fi
-    # Whatever a failed case left behind: the focus back on the editor, no other window.
-    [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2> /dev/null && wait "$OTHER_PID" 2> /dev/null
-    OTHER_PID=
-    focus_app > /dev/null 2>&1
+    echo "  input method and tool ready, $mode ($(took "$t0"))"
+    for c in "$@"; do
+      t0=$(now)
+      if begin_case && "case_$c"; then
+        echo "  ok    $IM $c ($(took "$t0"))"
+      else
+        echo "  FAIL  $IM $c ($(took "$t0"))"
+        since | grep -vE '^at ' | sed 's/^/      | /'
+        failed=1
+      fi
+      # Whatever a failed case left behind: no other window, the focus back on the tool.
+      [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2> /dev/null && wait "$OTHER_PID" 2> /dev/null
+      OTHER_PID=
+      if timeout 5 xdotool search --onlyvisible --name '^Text$' > /dev/null 2>&1; then
+        timeout 2 xdotool key Escape
+      fi
+      focus_app > /dev/null 2>&1
+    done
+    stop_app
+  }
+  editor_cases=() teacher_run=()
+  for c in "${cases[@]}"; do
+    if [[ $c == teacher_* ]]; then teacher_run+=("$c"); else editor_cases+=("$c"); fi
   done
+  run_cases --editor "${editor_cases[@]}"
+  run_cases --teacher "${teacher_run[@]}"
   exit $failed
 fi
 

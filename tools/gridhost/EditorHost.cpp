@@ -13,7 +13,13 @@
 #include "manuscript/ManuscriptGridView.h"
 #include "net/ServerConfig.h"
 #include "manuscript/TMarEdit.h"
+#include "manuscript/StorableTextEdit.h"
 #include "manuscript/TfmeEditor.h"
+#include "board/TBoardItem.h"
+#include "board/TBoardItems.h"
+#include "board/TMarBoard.h"
+#include "teacher/TfmeTeacher.h"
+#include "teacher/TfrmText.h"
 
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -21,6 +27,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +36,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +149,11 @@ public:
         say(QStringLiteral("notice ") + text);
         RecordingDialogs::notice(text, caption);
     }
+    // The mark's text dialog is the real one: it is what is tried.
+    std::optional<MarkText> editMarkText(const QString &text, const QString &point) override
+    {
+        return WidgetDialogs().editMarkText(text, point);
+    }
 };
 
 // The host's duties for the bare grid: keep the row in sight (no more than 13 rows below the
@@ -208,6 +222,101 @@ QString centre(const char *name, const QWidget *w)
     return place(name, w, w->rect().center());
 }
 
+// Commands on stdin, one a line, each handed to `run` as it arrives.
+void readCommands(QObject *parent, std::function<void(const QByteArray &)> run)
+{
+    auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, parent);
+    auto input = std::make_shared<QByteArray>();
+    QObject::connect(commands, &QSocketNotifier::activated, parent, [=] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            commands->setEnabled(false);
+            return;
+        }
+        input->append(buffer, int(n));
+        for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
+            const QByteArray line = input->left(end).trimmed();
+            input->remove(0, end + 1);
+            run(line);
+        }
+    });
+}
+
+// The teacher's workspace on the demo answer, with one text mark on page 1, and its report.
+int runTeacher(MaruApplication &app, const HostOptions &options)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    window.setWindowTitle(QStringLiteral("gridhost"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *teacher = new TfmeTeacher(&window);
+    layout->addWidget(teacher);
+    DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), teacher->cdEditor);
+    teacher->BuildPages();
+    // The mark's box, and the point a double click opens it at (inside however small the
+    // text dialog makes the box).
+    const QRect markBox(100, 100, 60, 20);
+    const QPoint markAt = markBox.topLeft() + QPoint(6, 6);
+    TBoardItem *mark = teacher->Board->Items().AddByTool(TDrawTool::dtText, markBox.topLeft(), markBox.bottomRight());
+    mark->SetText(QStringLiteral("표시"));
+    teacher->Board->RedrawBoard();
+    window.resize(1018, 730);
+    window.show();
+    teacher->Memo1->setFocus();
+    if (!options.report)
+        return app.exec();
+
+    QTimer::singleShot(200, &window, [=] {
+        say(centre("overall", teacher->Memo1));
+        say(centre("page", teacher->Memo2));
+        say(place("mark", teacher->Board, markAt));
+        say(QStringLiteral("ready"));
+    });
+    auto markText = [mark] { return QString(mark->Text()).remove(QStringLiteral("\r\n")); };
+    readCommands(&window, [=](const QByteArray &line) {
+        if (line == "dump") {
+            say(QStringLiteral("dump %1|%2|%3").arg(teacher->Memo1->toPlainText(), teacher->Memo2->toPlainText(), markText()));
+        } else if (line == "reset") {
+            teacher->Memo1->clear();
+            teacher->Memo2->clear();
+            mark->SetText(QStringLiteral("표시"));
+            mark->SetBounds(markBox.left(), markBox.top(), markBox.right(), markBox.bottom());
+            teacher->Board->RedrawBoard();
+            teacher->Memo1->setFocus();
+            say(QStringLiteral("reset"));
+        }
+    });
+    auto *watch = new QTimer(&window);
+    QObject::connect(watch, &QTimer::timeout, &window,
+                     [=, lastOverall = QString(), lastPage = QString(), lastMark = QString(), lastShown = QString(),
+                      dialog = QPointer<QWidget>()]() mutable {
+        auto report = [](const char *what, QString now, QString &last) {
+            if (now != last) {
+                last = now;
+                say(QString::fromLatin1(what) + u' ' + now);
+            }
+        };
+        report("overall", teacher->Memo1->toPlainText(), lastOverall);
+        report("page", teacher->Memo2->toPlainText(), lastPage);
+        report("mark", markText(), lastMark);
+        auto *box = dynamic_cast<StorableTextEdit *>(QApplication::focusWidget());
+        report("composing", box ? box->composing() : QString(), lastShown);
+        auto *text = qobject_cast<TfrmText *>(QApplication::activeModalWidget());
+        if (text && text != dialog) {
+            dialog = text;
+            say(centre("marktext", text->memText));
+            say(centre("markok", text->btnOk));
+            say(QStringLiteral("dialog"));
+        }
+        if (g_stop)
+            QCoreApplication::quit();
+    });
+    watch->start(10);
+    return app.exec();
+}
+
 } // namespace
 
 int runHost(MaruApplication &app, const HostOptions &options)
@@ -222,6 +331,8 @@ int runHost(MaruApplication &app, const HostOptions &options)
     Tracer tracer;
     if (options.trace)
         app.installEventFilter(&tracer);
+    if (options.teacher)
+        return runTeacher(app, options);
 
     // The answer editor saves to a stand-in course server running on a thread of its own.
     std::unique_ptr<CourseStore> store;
@@ -293,43 +404,34 @@ int runHost(MaruApplication &app, const HostOptions &options)
                 say(centre("print", editor->Image5));
                 say(centre("blank", editor->btn2));
                 say(centre("grid", editor->btn1));
+                say(centre("memo", editor->mem));
             }
             say(QStringLiteral("ready"));
         });
         // Commands on stdin, one a line: "reset" starts a fresh answer (empty grid, the title
         // "제목", the cell editor focused) and answers "reset"; "dump" answers "dump TEXT".
-        auto *commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
-        auto input = std::make_shared<QByteArray>();
-        QObject::connect(commands, &QSocketNotifier::activated, &window, [=, &bare] {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                commands->setEnabled(false);
-                return;
-            }
-            input->append(buffer, int(n));
-            for (qsizetype end = input->indexOf('\n'); end >= 0; end = input->indexOf('\n')) {
-                const QByteArray line = input->left(end).trimmed();
-                input->remove(0, end + 1);
-                if (line == "dump") {
-                    say(QStringLiteral("dump ") + grid->streamText());
-                } else if (line == "reset") {
-                    if (editor) {
-                        editor->cdEditor.emptyDataSet();
-                        editor->ShowAnswer();
-                        title->setText(QStringLiteral("제목"));
-                    } else {
-                        bare.clear();
-                        edt->selectCell(ManuscriptGrid::FirstColumn, 0);
-                    }
-                    edt->setFocus();
-                    say(QStringLiteral("reset"));
+        readCommands(&window, [=, &bare](const QByteArray &line) {
+            if (line == "dump") {
+                say(QStringLiteral("dump ") + grid->streamText());
+            } else if (line == "reset") {
+                if (editor) {
+                    editor->cdEditor.emptyDataSet();
+                    editor->mem->clear();
+                    editor->setInx(TfmeEditor::TagGrid);
+                    editor->ShowAnswer();
+                    title->setText(QStringLiteral("제목"));
+                } else {
+                    bare.clear();
+                    edt->selectCell(ManuscriptGrid::FirstColumn, 0);
                 }
+                edt->setFocus();
+                say(QStringLiteral("reset"));
             }
         });
         auto *watch = new QTimer(&window);
         QObject::connect(watch, &QTimer::timeout, &window,
-                         [grid, title, edt, last = QString(), lastTitle = QString(), lastShown = QString()]() mutable {
+                         [grid, title, edt, editor, last = QString(), lastTitle = QString(), lastShown = QString(),
+                          lastBlank = QString()]() mutable {
             if (edt->logic().preedit() != lastShown) {
                 lastShown = edt->logic().preedit();
                 say(QStringLiteral("composing ") + lastShown);
@@ -337,6 +439,10 @@ int runHost(MaruApplication &app, const HostOptions &options)
             if (title && title->text() != lastTitle) {
                 lastTitle = title->text();
                 say(QStringLiteral("title ") + lastTitle);
+            }
+            if (editor && editor->mem->toPlainText() != lastBlank) {
+                lastBlank = editor->mem->toPlainText();
+                say(QStringLiteral("blank ") + lastBlank);
             }
             const QString now = grid->streamText();
             if (now != last) {

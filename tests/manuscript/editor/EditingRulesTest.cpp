@@ -43,6 +43,8 @@ const RuleCase kCases[] = {
     {"SyllablesFillCellAfterCell", {{1, 0, "끝"}}, {1, 0}, "<가나다>", {{0, "가|나|다|끝"}}, {4, 0}},
     {"SyllablesAcrossTheRowEndPushTheNextRow", {{19, 0, "x"}, {1, 1, "끝"}}, {19, 0}, "<가나다>",
      {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|가|나"}, {1, "다|x|_|끝"}}, {2, 1}},
+    {"SyllableAfterMovingBackFromAPendingCharacterGoesWhereTheCursorIs", {}, {1, 0}, ",z{Left}<글>",
+     {{0, "글|,|z"}}, {2, 0}},
     {"SyllableOnAHangingMarkKeepsTheMarkAfterIt", {{20, 0, "다"}, {21, 0, "."}, {1, 1, "라"}}, {21, 0}, "<가>",
      {{0, "_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|다"}, {1, "가|.|라"}}, {2, 1}},
     // arrows
@@ -75,6 +77,7 @@ const RuleCase kCases[] = {
     // delete and page keys
     {"DeletePullsTheTextBack", {{1, 0, "가"}, {2, 0, "나"}, {21, 0, "."}, {1, 1, "다"}}, {1, 0}, "{Del}",
      {{0, "나|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|_|."}, {1, "다"}}, {1, 0}},
+    {"DeleteTakesAPendingCharacterWithItsCell", {{1, 0, "가"}}, {1, 0}, "x{Del}b", {{0, "b|가"}}, {1, 0}, "b"},
     {"PageDownMovesAPageAndOneRow", {}, {4, 2}, "{PgDn}", {}, {4, 18}},
     {"PageUpMovesAPageUpThenOneRowDown", {}, {4, 20}, "{PgUp}", {}, {4, 6}},
     // swallowed characters

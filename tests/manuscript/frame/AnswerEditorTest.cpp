@@ -152,6 +152,24 @@ TEST_F(EditorFrame, MovingToRow20ScrollsSoRow7IsOnTop)
     EXPECT_EQ(editor.grid->topRow(), 7);
 }
 
+// Page Up and Page Down move the cursor by the rows the grid shows (and then one down), also
+// when the frame was laid out before its grid had its size.
+TEST_F(EditorFrame, PageKeysMoveByTheRowsShown)
+{
+    editor.clickTag(TfmeEditor::TagGrid);
+    editor.ShowAnswer();
+    editor.resize(800, 559);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const int page = editor.grid->visibleRows();
+    ASSERT_GT(page, 10);
+    editor.edt->setFocus();
+    QTest::keyClick(editor.edt, Qt::Key_PageDown);
+    EXPECT_EQ(editor.cells().row(), page + 1);
+    QTest::keyClick(editor.edt, Qt::Key_PageUp);
+    EXPECT_EQ(editor.cells().row(), 2);
+}
+
 TEST_F(EditorFrame, ReadOnlyNeverStartsTheClock)
 {
     editor.clickTag(TfmeEditor::TagGrid);
@@ -370,6 +388,7 @@ TEST_F(EditorFrame, ButtonsLandTheComposingSyllableOnceFirst)
         SCOPED_TRACE(tag);
         QString printed;
         editor.showReport = [&](AnswerReport &) { printed = editor.GridText(); };
+        dialogs.defaultYes = true; // the blank sheet, though the grid holds text
         editor.resize(800, 559);
         editor.show();
         editor.clickTag(TfmeEditor::TagGrid);
