@@ -36,6 +36,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QValidator>
@@ -141,6 +142,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     setFont(gulimCheFont(12));
     // The dialog that edits a mark's text opens through the Dialogs seam.
     WidgetDialogs::setMarkTextDialog(&TfrmText::Execute);
+    // The page renderer's text boxes lose the width of this style's scroll bar.
+    TfrmTemp::instance().setScrollBarExtent(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     // Top bar.
     pnlTop = makePanel(this, "pnlTop", fromColorValue(kTopBarColour));
