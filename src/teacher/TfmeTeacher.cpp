@@ -89,22 +89,6 @@ QIcon toolIcon(TDrawTool tool)
     return QIcon(QPixmap::fromImage(image));
 }
 
-// A stored comment in its memo: the line break that ends its last line is not shown as an
-// empty line under it (storing adds it back, so the record stays the same). When the last line
-// is itself empty the break stays, or that line would be lost at the next store: each visit of
-// the page took one empty line off the end of its comment.
-QString shownComment(const QString &stored)
-{
-    QString shown = stored;
-    if (shown.endsWith(QLatin1String("\r\n")))
-        shown.chop(2);
-    else if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
-        shown.chop(1);
-    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
-        return stored;
-    return shown;
-}
-
 // The point box's line edit takes a change only when it leaves digits alone.
 class DigitsOnly : public QValidator {
 public:
@@ -127,11 +111,6 @@ qint32 tickCount()
 
 TfmeTeacher::TfmeTeacher(QWidget *parent)
     : WorkspaceFrame(parent)
-    , cdEditor(FieldLists::answerSheet())
-    , cdTempEditor(FieldLists::answerSheet())
-    , cdTeacher(CorrectionRecords::newSet())
-    , cdTemp(CorrectionRecords::newSet())
-    , m_history([this](int page, const QList<MarkRecord> &marks) { applyHistory(page, marks); })
 {
     setObjectName(QStringLiteral("fmeTeacher"));
     resize(737, 508);
@@ -237,7 +216,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Memo1->setFont(gulimCheFont(13));
     Memo1->installEventFilter(this);
     pGrid = new TScoreGrid(Panel4);
-    pGrid->setSheet(&m_scores);
+    pGrid->setSheet(&m_session.scores());
     pGrid->hide();
     CheckBox1 = new QCheckBox(Panel4);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -269,8 +248,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     // The hidden memo the correction print wraps the overall comment with.
     Memo3 = new StorableTextEdit(this);
     Memo3->setObjectName(QStringLiteral("Memo3"));
-    Memo3->setFont(gulimCheFont(13));
-    Memo3->setGeometry(0, 0, 680, 100);
+    Memo3->setFont(CorrectionSession::overallPrintFont());
+    Memo3->setGeometry(0, 0, CorrectionSession::kOverallPrintWidth, 100);
     Memo3->hide();
 
     for (ClickableImage *b : {btn1, btn2, btnAG, btnSave, btnCancel, Image2, Image7})
@@ -292,7 +271,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     connect(pGrid, &TScoreGrid::editTextChanged, this, [this](int column, int row, const QString &text) {
         guarded([&] {
-            const QStringList notices = m_scores.setEditText(column, row, text);
+            const QStringList notices = scores().setEditText(column, row, text);
             contentChanged();
             showScores();
             for (const QString &n : notices)
@@ -309,12 +288,19 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         guarded([&] {
             contentChanged();
-            const QStringList notices = m_scores.totalEdited(text);
+            const QStringList notices = scores().totalEdited(text);
             for (const QString &n : notices)
                 ShowNotice(n);
             showScores();
         });
     });
+
+    // The session reads the marks of the page shown from the board, hands back the marks an undo
+    // or a redo gives, and keeps the comments as their memos hold them.
+    m_session.shownMarksSource = [this] { return marksOnBoard(); };
+    m_session.onMarksShown = [this](const QList<MarkRecord> &marks) { showMarks(marks); };
+    connect(Memo2, &QPlainTextEdit::textChanged, this, [this] { m_session.setShownComment(Memo2->storedText()); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { m_session.setOverallComment(Memo1->storedText()); });
 
     setUpDrafts();
     layoutControls();
@@ -399,37 +385,18 @@ void TfmeTeacher::layoutControls()
 
 void TfmeTeacher::BuildPages()
 {
-    FShownPage = -1;
-    cdEditor.first();
-    cdTemp.emptyDataSet();
-    // The page material: one record per grid row, page line (the blank page wrapped as the
-    // renderer's text box wraps it) or scanned page. No answer record counts as kind 0.
-    TfrmTemp &renderer = TfrmTemp::instance();
-    cdTempEditor = AnswerSheet::rowForm(cdEditor, [&renderer](const QString &text) {
-        return renderer.memTempLines(text);
-    });
-
-    // With the scoring sheet in use the total shown and sent is always the sheet's.
-    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
-    if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
-        if (summary->overallComment)
-            Memo1->setPlainText(shownComment(*summary->overallComment));
-        const QStringList notices = m_scores.load(summary->scores);
+    const CorrectionSession::Opened opened = m_session.buildPages(FScoreSheet);
+    if (opened.summary) {
+        if (opened.overallComment)
+            Memo1->setPlainText(CorrectionSession::shownComment(*opened.overallComment));
         showScores();
-        for (const QString &n : notices)
+        for (const QString &n : opened.notices)
             ShowNotice(n);
     }
 
     Board->SetDrawTool(TDrawTool::dtNone);
     Board->RedrawBoard();
-
-    if (CorrectionRecords::beginsWithImagePage(cdTeacher)) {
-        // A correction of image pages: shown as its pictures; its records stay as they came.
-        EnterMode(2);
-    } else {
-        EnterMode(1);
-        cdTeacher.emptyDataSet();
-    }
+    EnterMode(FMode);
 }
 
 QStringList TfmeTeacher::pageList() const
@@ -459,16 +426,7 @@ void TfmeTeacher::EnterMode(int m)
     FMode = m;
 
     cmbList->clear();
-    if (m == 1) {
-        cdTempEditor.first();
-        const int kind = AnswerSheet::sheetKind(cdTempEditor);
-        const int count = pageListCount(kind, cdTempEditor.recordCount());
-        for (int n = 1; n <= count; ++n)
-            cmbList->addItem(QStringLiteral("PAGE") + QString::number(n));
-    } else {
-        for (int n = 1; n <= cdTeacher.recordCount(); ++n)
-            cmbList->addItem(QStringLiteral("PAGE ") + QString::number(n));
-    }
+    cmbList->addItems(m_session.pageList());
     if (cmbList->count() > 0) {
         cmbList->setCurrentIndex(0);
         cmbListChange();
@@ -485,9 +443,8 @@ void TfmeTeacher::cmbListChange()
     if (index < 0)
         return;
     if (FMode == 1) {
-        StorePage();
+        m_session.showPage(index);
         RestorePage();
-        FShownPage = index;
     } else {
         showImagePage(index);
     }
@@ -495,17 +452,14 @@ void TfmeTeacher::cmbListChange()
 
 void TfmeTeacher::StorePage()
 {
-    if (FShownPage < 0)
-        return;
-    CorrectionRecords::storePage(cdTemp, FShownPage, marksOnBoard(), Memo2->storedText());
+    m_session.storePage();
 }
 
 void TfmeTeacher::RestorePage()
 {
-    const int n = cmbList->currentIndex() + 1;
-    const PageRecords page = CorrectionRecords::restorePage(cdTemp, n);
-
-    TfrmTemp::instance().RenderAnswerPage(cdTempEditor, Board->Background, n);
+    // A copy: the memo hands its text back to the session as it is set.
+    const PageRecords page = m_session.shownPage();
+    Board->Background = m_session.shownPicture();
     ScrollBox1->verticalScrollBar()->setValue(0);
     Board->move(0, 0);
     Board->resize(Board->Background.size());
@@ -514,8 +468,9 @@ void TfmeTeacher::RestorePage()
     Memo2->clear();
     showMarks(page.marks);
     if (!page.comment.isEmpty())
-        Memo2->setPlainText(shownComment(page.comment));
-    m_history.pageShown(n - 1, marksOnBoard());
+        Memo2->setPlainText(CorrectionSession::shownComment(page.comment));
+    // Drawn once, a mark may have filled in its default text: the board's marks are the page's.
+    m_session.setShownMarks(marksOnBoard());
 }
 
 QList<MarkRecord> TfmeTeacher::marksOnBoard() const
@@ -543,9 +498,7 @@ void TfmeTeacher::showMarks(const QList<MarkRecord> &marks)
 
 void TfmeTeacher::showImagePage(int index)
 {
-    const int image = cdTeacher.fieldNo(u"Image");
-    cdTeacher.moveTo(index);
-    const QImage picture = Jpeg::decode(cdTeacher.field(image).asBytes());
+    const QImage picture = m_session.pagePicture(index);
     Image->setPixmap(QPixmap::fromImage(picture));
     Image->adjustSize();
     scrollContent->resize(Image->size());
@@ -731,8 +684,7 @@ void TfmeTeacher::contentChanged()
 {
     if (FReadOnly)
         return;
-    m_contentChanged = true;
-    FModified = true;
+    m_session.contentChanged();
     scheduleDraft();
 }
 
@@ -740,24 +692,15 @@ void TfmeTeacher::marksChanged(const QString &what)
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.changed(FShownPage, marksOnBoard(), what);
-    FModified = true;
+    m_session.marksChanged(marksOnBoard(), what);
     scheduleDraft();
-}
-
-void TfmeTeacher::applyHistory(int page, const QList<MarkRecord> &marks)
-{
-    if (page == FShownPage)
-        showMarks(marks);
 }
 
 void TfmeTeacher::UndoMarks()
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.undo(FShownPage);
-    // Back at the saved state nothing is left to save; any other step leaves something.
-    FModified = m_contentChanged || !m_history.isClean();
+    m_session.undo();
     scheduleDraft();
 }
 
@@ -765,16 +708,13 @@ void TfmeTeacher::RedoMarks()
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.redo(FShownPage);
-    FModified = m_contentChanged || !m_history.isClean();
+    m_session.redo();
     scheduleDraft();
 }
 
 void TfmeTeacher::markSaved()
 {
-    m_contentChanged = false;
-    m_history.setClean();
-    FModified = false;
+    m_session.markSaved();
 }
 
 int TfmeTeacher::shownLineCount(const QString &text, const QFont &font, int width)
@@ -887,16 +827,16 @@ void TfmeTeacher::WriteScoreSheetTexts()
 void TfmeTeacher::showScores()
 {
     pGrid->sheetChanged();
-    if (CheckBox1->isChecked() != m_scores.deduction())
-        CheckBox1->setChecked(m_scores.deduction());
-    if (ComboBox1->currentText() != m_scores.total())
-        ComboBox1->setEditText(m_scores.total());
+    if (CheckBox1->isChecked() != scores().deduction())
+        CheckBox1->setChecked(scores().deduction());
+    if (ComboBox1->currentText() != scores().total())
+        ComboBox1->setEditText(scores().total());
 }
 
 void TfmeTeacher::setReportPoint(const QString &point)
 {
-    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
-    m_scores.setTotal(point);
+    scores().setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
+    scores().setTotal(point);
     showScores();
 }
 
@@ -912,7 +852,7 @@ void TfmeTeacher::fitPointBox()
 
 void TfmeTeacher::CheckBox1Click()
 {
-    const QStringList notices = m_scores.setDeduction(CheckBox1->isChecked());
+    const QStringList notices = scores().setDeduction(CheckBox1->isChecked());
     showScores();
     for (const QString &n : notices)
         ShowNotice(n);
