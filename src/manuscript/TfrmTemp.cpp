@@ -68,7 +68,9 @@ QStringList WrapTextLines(const QString &text, const QFont &font, int width)
 }
 
 TfrmTemp::TfrmTemp(int scrollBarExtent)
-    : m_font(gulimCheFont(19)), m_memo2Font(gulimCheFont(12)), m_scrollBarExtent(scrollBarExtent)
+    : m_font(gulimCheFont(19))
+    , m_memo2Font(gulimCheFont(12))
+    , m_scrollBarExtent(scrollBarExtent)
 {
 }
 

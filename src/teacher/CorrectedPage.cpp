@@ -8,8 +8,9 @@
 void renderCorrectedPage(QPainter &painter, const QImage &page, const QList<MarkRecord> &marks,
                          std::int32_t boardColor)
 {
-    const QRect rect(QPoint(0, 0), painter.device() ? QSize(painter.device()->width(), painter.device()->height())
-                                                    : page.size());
+    const QRect rect(QPoint(0, 0),
+                     painter.device() ? QSize(painter.device()->width(), painter.device()->height())
+                                      : page.size());
     paintBoardBackground(painter, rect, boardColor, page);
     for (const MarkRecord &mark : marks)
         if (const auto item = CorrectionRecords::itemOf(mark))

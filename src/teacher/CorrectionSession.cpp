@@ -130,7 +130,8 @@ QImage CorrectionSession::correctedPage(int index)
     return renderCorrectedPage(pagePicture(index), page(index).marks);
 }
 
-QImage CorrectionSession::thumbnailOf(const QImage &correctedPage, const QString &comment, int commentColumnWidth)
+QImage CorrectionSession::thumbnailOf(const QImage &correctedPage, const QString &comment,
+                                      int commentColumnWidth)
 {
     QImage commentPicture;
     TfrmTemp::instance().RenderTextBlock(comment, commentPicture);
@@ -260,8 +261,8 @@ void CorrectionSession::fillCorrectionPrint(CorrectionPrints &prints, const QStr
             prints.addCorrectedPage(pagePicture(i), QString());
     }
     // The overall comment line by line, broken where the hidden 680-pixel memo breaks it.
-    prints.setOverallCommentLines(WrapTextLines(m_overallComment, overallPrintFont(),
-                                                kOverallPrintWidth - 2 * TfrmTemp::kMemoMargin));
+    prints.setOverallCommentLines(
+        WrapTextLines(m_overallComment, overallPrintFont(), kOverallPrintWidth - 2 * TfrmTemp::kMemoMargin));
     prints.setScores(m_scores.values(), reportPoint);
     prints.showImagePages(FMode != 1);
 }

@@ -83,8 +83,8 @@ bool TfmeTeacher::offerDraft()
             keptView = CorrectionDraft::viewOf(kept);
         },
         [&](const Draft &d) {
-            const QString opened =
-                CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText(), scores().totalSource());
+            const QString opened = CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText(),
+                                                                      scores().totalSource());
             return opened == d.reportPoint && CorrectionDraft::viewOf(cdTeacher) == keptView;
         });
     if (!draft)

@@ -299,8 +299,10 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     // or a redo gives, and keeps the comments as their memos hold them.
     m_session.shownMarksSource = [this] { return marksOnBoard(); };
     m_session.onMarksShown = [this](const QList<MarkRecord> &marks) { showMarks(marks); };
-    connect(Memo2, &QPlainTextEdit::textChanged, this, [this] { m_session.setShownComment(Memo2->storedText()); });
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { m_session.setOverallComment(Memo1->storedText()); });
+    connect(Memo2, &QPlainTextEdit::textChanged, this,
+            [this] { m_session.setShownComment(Memo2->storedText()); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this,
+            [this] { m_session.setOverallComment(Memo1->storedText()); });
 
     setUpDrafts();
     layoutControls();

@@ -270,9 +270,11 @@ TEST_F(TeacherOutput, TheBoardShowsEachPageAsThePainterPaintsIt)
         QByteArray correction;
     };
     const Case cases[] = {
-        {"manuscript, seeded correction", DemoData::gridAnswer(DemoData::kGridPupil), DemoData::gridCorrection()},
+        {"manuscript, seeded correction", DemoData::gridAnswer(DemoData::kGridPupil),
+         DemoData::gridCorrection()},
         {"manuscript, every kind", DemoData::gridAnswer(DemoData::kGridPupil), everyKindCorrection()},
-        {"blank page, seeded correction", DemoData::blankAnswer(DemoData::kBlankPupil), DemoData::gridCorrection()},
+        {"blank page, seeded correction", DemoData::blankAnswer(DemoData::kBlankPupil),
+         DemoData::gridCorrection()},
         {"scanned, every kind", DemoData::scanAnswer(DemoData::kScanPupil, 2), everyKindCorrection()},
     };
     for (const Case &c : cases) {
@@ -290,7 +292,8 @@ TEST_F(TeacherOutput, TheBoardShowsEachPageAsThePainterPaintsIt)
             marked += int(records.marks.size());
             const QImage painted = renderCorrectedPage(alone.pagePicture(page - 1), records.marks);
             ASSERT_EQ(painted.size(), frame.Board->BoardImage.size()) << "page " << page;
-            EXPECT_TRUE(painted == frame.Board->BoardImage.convertToFormat(painted.format())) << "page " << page;
+            EXPECT_TRUE(painted == frame.Board->BoardImage.convertToFormat(painted.format()))
+                << "page " << page;
         }
         EXPECT_GT(marked, 0);
     }

@@ -104,7 +104,8 @@ TEST(CorrectionSession, PagesKeepTheirMarksAndCommentsAcrossPageChanges)
     }
     EXPECT_EQ(session.FShownPage, 1);
     EXPECT_EQ(session.page(0).marks, one);
-    EXPECT_EQ(CorrectionSession::shownComment(session.page(0).comment), QStringLiteral("(1) 문단을 나누세요."));
+    EXPECT_EQ(CorrectionSession::shownComment(session.page(0).comment),
+              QStringLiteral("(1) 문단을 나누세요."));
     EXPECT_EQ(session.page(2).marks, three);
     EXPECT_EQ(CorrectionSession::memoForm(session.page(2).comment), QStringLiteral("셋째 쪽\r\n\r\n"));
     EXPECT_TRUE(session.page(1).marks.isEmpty());
@@ -133,6 +134,8 @@ TEST(CorrectionSession, UndoFollowsThePageShownAndModifiedFollowsTheSavedPoint)
         Marks marks;   // the marks of the page shown afterwards
         bool modified; // unsaved afterwards
     };
+    // One step a line:
+    // clang-format off
     const std::vector<Step> script{
         {"add a", {a}, true},
         {"add b", {a, b}, true},
@@ -156,6 +159,7 @@ TEST(CorrectionSession, UndoFollowsThePageShownAndModifiedFollowsTheSavedPoint)
         {"redo", {c}, true},
         {"saved", {c}, false},
     };
+    // clang-format on
     session.showPage(0);
     for (const Step &s : script) {
         const QString act = QString::fromLatin1(s.action);
@@ -207,8 +211,8 @@ TEST(CorrectionSession, ThePacketIsTheWholeCorrectionFromAnyPage)
 {
     struct Case {
         const char *name;
-        int lastPage;       // the page shown when the packet is taken
-        bool editLastPage;  // the page shown has edits never stored by a page change
+        int lastPage;      // the page shown when the packet is taken
+        bool editLastPage; // the page shown has edits never stored by a page change
     };
     const std::vector<Case> cases{
         {"on page 1", 0, false},

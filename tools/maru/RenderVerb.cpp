@@ -106,8 +106,9 @@ int printCorrection(const Options &o)
 {
     CorrectionSession session;
     // Each file is checked for its kind before the session takes it.
-    for (const auto &[path, set, kind] : {std::tuple(o.answer, &session.cdEditor, PacketKind::Answer),
-                                           std::tuple(o.correction, &session.cdTeacher, PacketKind::Correction)}) {
+    for (const auto &[path, set, kind] :
+         {std::tuple(o.answer, &session.cdEditor, PacketKind::Answer),
+          std::tuple(o.correction, &session.cdTeacher, PacketKind::Correction)}) {
         const QByteArray bytes = MaruFiles::read(path);
         try {
             DataPacket::read(bytes, *set);

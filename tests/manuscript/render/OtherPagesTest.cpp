@@ -32,7 +32,8 @@ bool regionHasInk(const QImage &img, const QRect &r)
 // windows do, so its default is the scroll bar of the style the program shows.
 TEST(TextPage, TheRendererWithoutAStyleLosesTheScrollBarOfTheProgramsStyle)
 {
-    EXPECT_EQ(TfrmTemp::defaultScrollBarExtent(), QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    EXPECT_EQ(TfrmTemp::defaultScrollBarExtent(),
+              QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 TEST(ScanPage, PictureSitsTenPixelsDownOnABandTwentyHigher)
