@@ -1,6 +1,5 @@
 #include "teacher/TfmeTeacher.h"
 
-#include "board/GdiDraw.h"
 #include "board/TBoardItem.h"
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
@@ -8,7 +7,6 @@
 #include "manuscript/TfrmTemp.h"
 #include "net/TfrmBro.h"
 #include "platform/ClickableImage.h"
-#include "platform/Cp949.h"
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
@@ -26,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -596,25 +593,9 @@ void TfmeTeacher::EditMarkText()
     const QString text = CorrectionRecords::memoText(answer->text);
     item->SetText(text);
     item->SetReportPoint(answer->point);
-    const TDrawTool kind = item->GetDrawTool();
-    if ((kind == TDrawTool::dtText || kind == TDrawTool::dtNumber) && !text.isEmpty()) {
-        // Sized to the text: the longest line (in bytes; the first of equally long lines),
-        // measured with the font the mark is drawn with.
-        const QStringList lines = AnswerSheet::splitLines(text);
-        QString longest;
-        qsizetype longestBytes = -1;
-        for (const QString &line : lines) {
-            const qsizetype bytes = Cp949::byteLength(line);
-            if (bytes > longestBytes) {
-                longest = line;
-                longestBytes = bytes;
-            }
-        }
-        const QFontMetrics metrics(gdi::font(QStringLiteral("굴림체"), 10));
-        const int right = item->Left() + metrics.horizontalAdvance(longest) + 4;
-        const int bottom = item->Top() + metrics.height() * int(lines.size()) + 4;
-        item->SetBounds(item->Left(), item->Top(), right, bottom);
-    }
+    if (const auto size = CorrectionRecords::textMarkSize(item->GetDrawTool(), text))
+        item->SetBounds(item->Left(), item->Top(), item->Left() + size->width(),
+                        item->Top() + size->height());
     Board->RedrawBoard();
     marksChanged(QStringLiteral("글 고치기"));
 }
