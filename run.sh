@@ -6,6 +6,9 @@
 #                    build, start the stand-in course server and open the program on it
 #   ./run.sh package build the programs alone (no tests, no test hooks) into build-package/
 #                    and make the Debian package build-package/maruclass_<version>_<arch>.deb
+#   ./run.sh format [BASE]
+#                    check the format (.clang-format) of the C++ lines changed since BASE (by
+#                    default where the branch left main; on main itself, nothing to check)
 #   ./run.sh fuzz [SECONDS] [TARGET...]
 #                    build the fuzz targets with clang into build-fuzz/ and run each in turn
 #                    for SECONDS (default 60), at the lowest priority; seeds from fuzz/corpus/,
@@ -23,7 +26,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   fonts-nanum fonts-nanum-coding fonts-liberation2 qt6-translations-l10n xvfb xauth imagemagick poppler-utils openssl
   ibus ibus-hangul fcitx5 fcitx5-hangul fcitx5-frontend-qt6 xdotool dbus-daemon x11-utils
   dpkg-dev xdg-utils desktop-file-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
-  php-cli)
+  php-cli clang-format)
 
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -160,11 +163,35 @@ fuzz() {
   return $failed
 }
 
+# Only the lines a change touches are held to .clang-format: code around them stays as it is.
+format_check() {
+  install_packages
+  local base=${1:-}
+  if [ -z "$base" ]; then
+    local ref
+    for ref in origin/main main; do
+      if git rev-parse -q --verify "$ref^{commit}" >/dev/null; then
+        base=$(git merge-base HEAD "$ref")
+        break
+      fi
+    done
+  fi
+  [ -n "$base" ] || base=HEAD
+  local out
+  out=$(git clang-format --binary "$(command -v clang-format)" --diff "$base" -- \
+    '*.cpp' '*.h' 2>&1) || true
+  case "$out" in
+    ""|"no modified files to format"|"clang-format did not modify any files") echo "format: ok" ;;
+    *) echo "$out"; echo "format: the lines above differ from .clang-format" >&2; return 1 ;;
+  esac
+}
+
 case "${1:-}" in
   build) build ;;
+  format) shift; format_check "$@" ;;
   test) run_tests ;;
   demo) shift; demo "${1:-pupil}" ;;
   package) package ;;
   fuzz) shift; fuzz "$@" ;;
-  *) echo "usage: $0 build|test|demo [case]|package|fuzz [seconds] [target...]" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|demo [case]|package|format [base]|fuzz [seconds] [target...]" >&2; exit 2 ;;
 esac

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -121,7 +122,8 @@ void TfrmMain::FormCreate(const QString &launchPath)
     Image1->adjustSize();
 
     // The hidden page renderer exists before any workspace: the answer grid draws through it.
-    TfrmTemp::instance();
+    // Its text boxes lose the width of this style's scroll bar.
+    TfrmTemp::instance().setScrollBarExtent(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     LoadLaunchFile(launchPath);
 }

@@ -1,5 +1,6 @@
 #include "board/TMarCustomBoard.h"
 
+#include "board/BoardPainter.h"
 #include "board/GdiDraw.h"
 #include "platform/DrawUnits.h"
 #include "platform/Guard.h"
@@ -117,9 +118,7 @@ void TMarCustomBoard::PaintBackground()
     if (BoardImage.isNull())
         return;
     QPainter p(&BoardImage);
-    p.fillRect(BoardImage.rect(), fromColorValue(FBoardColor));
-    if (!Background.isNull())
-        p.drawImage(0, 0, Background);
+    paintBoardBackground(p, BoardImage.rect(), FBoardColor, Background);
 }
 
 void TMarCustomBoard::PaintItems()

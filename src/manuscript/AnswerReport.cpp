@@ -3,7 +3,6 @@
 #include "records/FieldLists.h"
 #include "platform/Jpeg.h"
 #include "platform/MaruError.h"
-#include "platform/ReportPreview.h"
 
 namespace {
 
@@ -164,9 +163,4 @@ void AnswerReport::fillFromSheet(const RecordSet &sheet)
     default:
         throw MaruError(QStringLiteral("알 수 없는 답안 종류입니다 (NType %1).").arg(kind));
     }
-}
-
-void AnswerReport::preview(QWidget *parent) const
-{
-    ReportPreview::show(Report, parent);
 }

@@ -7,21 +7,11 @@
 #include "records/AnswerSheet.h"
 #include "platform/Fonts.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStyle>
 #include <QTextLayout>
 
 namespace {
-
-// The width of the system's vertical scroll bar (17 on the classic desktop).
-int scrollBarWidth()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::style())
-        return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return 17;
-}
 
 void drawLines(QPainter &painter, const QFont &font, const QStringList &lines, int x, int y, int clipBottom)
 {
@@ -77,9 +67,20 @@ QStringList WrapTextLines(const QString &text, const QFont &font, int width)
     return result;
 }
 
-TfrmTemp::TfrmTemp()
-    : m_font(gulimCheFont(19)), m_memo2Font(gulimCheFont(12))
+TfrmTemp::TfrmTemp(int scrollBarExtent)
+    : m_font(gulimCheFont(19))
+    , m_memo2Font(gulimCheFont(12))
+    , m_scrollBarExtent(scrollBarExtent)
 {
+}
+
+int TfrmTemp::defaultScrollBarExtent()
+{
+#ifdef Q_OS_WIN
+    return 17;
+#else
+    return 14;
+#endif
 }
 
 TfrmTemp &TfrmTemp::instance()
@@ -96,13 +97,13 @@ int TfrmTemp::lineHeight() const
 
 int TfrmTemp::memTempWidth() const
 {
-    return kMemTempOuterWidth - scrollBarWidth();
+    return kMemTempOuterWidth - m_scrollBarExtent;
 }
 
 QStringList TfrmTemp::memTempLines(const QString &text) const
 {
     // memTemp shows its own vertical scroll bar inside its width.
-    const int textWidth = memTempWidth() - scrollBarWidth() - 2 * kMemoMargin;
+    const int textWidth = memTempWidth() - m_scrollBarExtent - 2 * kMemoMargin;
     return WrapTextLines(text, m_font, textWidth);
 }
 

@@ -27,7 +27,15 @@ public:
     static constexpr int kTextOffset = 10;
     static constexpr int kMemoMargin = 2;         // blank inside a text box, left and right
 
-    TfrmTemp();
+    // The width of a vertical scroll bar in the style the program shows its windows with: memTemp
+    // and Memo2 lose it from their text width. The renderer needs no window; the widget side
+    // hands it the style's own value (setScrollBarExtent), the tools take the default.
+    explicit TfrmTemp(int scrollBarExtent = defaultScrollBarExtent());
+    // The extent of the program's style where no style is at hand: the Windows style's 17
+    // there, Fusion's 14 elsewhere.
+    static int defaultScrollBarExtent();
+    int scrollBarExtent() const { return m_scrollBarExtent; }
+    void setScrollBarExtent(int extent) { m_scrollBarExtent = extent; }
 
     // The program's one renderer, made on first use.
     static TfrmTemp &instance();
@@ -82,6 +90,7 @@ public:
 private:
     QFont m_font;
     QFont m_memo2Font;
+    int m_scrollBarExtent;
     QList<QStringList> m_gridRows;
     int m_gridTopRow = 0;
 };

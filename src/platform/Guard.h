@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MaruError.h"
+
 #include <QApplication>
 #include <functional>
 
@@ -7,9 +9,6 @@
 // is shown in the single error box; the window stays usable. Returns true when the action
 // finished without a failure. No exception ever crosses the Qt event loop.
 bool guarded(const std::function<void()> &action);
-
-// The message a caught exception carries for the user.
-QString errorMessage(std::exception_ptr error);
 
 // The application object: a last line of defence for an exception that escaped an event
 // handler without a guard (it is shown, not allowed to end the program).

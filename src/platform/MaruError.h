@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // The one exception type of the program: a failure with a message the user can read.
@@ -15,3 +16,6 @@ public:
 private:
     QString m_message;
 };
+
+// The message a caught exception carries for the user.
+QString errorMessage(std::exception_ptr error);

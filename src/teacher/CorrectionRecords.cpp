@@ -1,10 +1,13 @@
 #include "teacher/CorrectionRecords.h"
 
+#include "board/GdiDraw.h"
 #include "board/TBoardItem.h"
 #include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
 #include "platform/Cp949.h"
 #include "platform/MaruError.h"
+
+#include <QFontMetrics>
 
 #include <limits>
 
@@ -282,6 +285,24 @@ void buildUploadSet(const RecordSet &working, RecordSet &upload, const QString &
     upload.field(f.p[7]).setText(scores.deduction ? kTrue : kFalse);
     upload.post();
     upload.mergeChangeLog();
+}
+
+std::optional<QSize> textMarkSize(TDrawTool kind, const QString &text)
+{
+    if ((kind != TDrawTool::dtText && kind != TDrawTool::dtNumber) || text.isEmpty())
+        return std::nullopt;
+    const QStringList lines = AnswerSheet::splitLines(text);
+    QString longest;
+    qsizetype longestBytes = -1;
+    for (const QString &line : lines) {
+        const qsizetype bytes = Cp949::byteLength(line);
+        if (bytes > longestBytes) {
+            longest = line;
+            longestBytes = bytes;
+        }
+    }
+    const QFontMetrics metrics(gdi::font(QStringLiteral("굴림체"), 10));
+    return QSize(metrics.horizontalAdvance(longest) + 4, metrics.height() * int(lines.size()) + 4);
 }
 
 bool beginsWithImagePage(const RecordSet &set)

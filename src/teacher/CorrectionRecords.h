@@ -1,10 +1,12 @@
 #pragma once
 
+#include "board/TDrawTool.h"
 #include "platform/RecordSet.h"
 #include "records/FieldLists.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -77,6 +79,11 @@ inline constexpr int kMarkPointBytes = FieldLists::kCorrection[CorrectionField::
 static_assert(kMarkTextBytes == 255 && kMarkPointBytes == 20);
 // The bytes a mark's text as typed (lines separated by line breaks) takes in its record.
 qsizetype markTextBytes(const QString &text);
+
+// A text or number mark given a text is sized to it from its top-left corner: its longest line
+// (in bytes; the first of equally long lines) measured in the font the mark is drawn with, 4
+// pixels more each way. Nothing for other kinds or an empty text (their size stays).
+std::optional<QSize> textMarkSize(TDrawTool kind, const QString &text);
 
 // StorePage: writes the marks and the comment of page shownPage (0-based; -1 stores nothing)
 // under its page key. The page's earlier records go first, then one item record per mark in

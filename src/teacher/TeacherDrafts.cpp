@@ -23,19 +23,9 @@ void TfmeTeacher::setUpDrafts()
         [this]() -> std::optional<Draft> {
             if (FReadOnly || FViewOnly || FMode == 0)
                 return std::nullopt;
-            QByteArray packet;
-            if (FMode == 1) {
-                // The upload set as the save builds it, from the working set with the page shown.
-                StorePage();
-                RecordSet upload = CorrectionRecords::newSet();
-                CorrectionRecords::buildUploadSet(cdTemp, upload, Memo1->storedText(), m_scores.values());
-                upload.mergeChangeLog();
-                packet = DataPacket::write(upload);
-            } else {
-                cdTeacher.mergeChangeLog();
-                packet = DataPacket::write(cdTeacher);
-            }
-            return Draft{draftIdentity(), QDateTime::currentDateTimeUtc(), packet, QString(), ComboBox1->currentText()};
+            // The packet a save would send now.
+            return Draft{draftIdentity(), QDateTime::currentDateTimeUtc(), m_session.packet(), QString(),
+                         ComboBox1->currentText()};
         });
     draftTimer = m_drafts->timer();
     m_drafts->setOnWritten([this] { showStatus(WorkStatus::DraftKept); });
@@ -94,8 +84,8 @@ bool TfmeTeacher::offerDraft()
             keptView = CorrectionDraft::viewOf(kept);
         },
         [&](const Draft &d) {
-            const QString opened =
-                CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText(), m_scores.totalSource());
+            const QString opened = CorrectionDraft::pointAfterOpening(cdTeacher, ComboBox1->currentText(),
+                                                                      scores().totalSource());
             return opened == d.reportPoint && CorrectionDraft::viewOf(cdTeacher) == keptView;
         });
     if (!draft)
@@ -112,6 +102,5 @@ void TfmeTeacher::draftRestored()
     // teacher saw.
     setReportPoint(m_draftPoint);
     // Not on the server yet: closing asks to save it, and the next save sends it all.
-    m_contentChanged = true;
-    FModified = true;
+    m_session.draftTakenIn();
 }

@@ -3,11 +3,9 @@
 #include "teacher/TfmeTeacher.h"
 
 #include "board/TMarBoard.h"
-#include "manuscript/TfrmTemp.h"
 #include "net/Forms.h"
 #include "net/ReplyText.h"
 #include "net/Transfer.h"
-#include "platform/DataPacket.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/MaruError.h"
@@ -17,23 +15,22 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 
 QImage TfmeTeacher::ThumbnailPicture()
 {
-    QImage base;
-    if (FMode == 1) {
-        // The board as it stands, marks included, as wide and high as the board.
-        base = QImage(Board->size(), QImage::Format_RGB32);
-        base.fill(Qt::white);
-        Board->DrawToBitmap(base);
-    } else {
+    QImage page;
+    if (FMode == 1 && FShownPage >= 0) {
+        // The page shown as the board shows it, marks included.
+        page = m_session.correctedPage(FShownPage);
+    } else if (FMode == 1) {
+        // No page to show: the empty board.
+        page = QImage(Board->size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+    } else if (cmbList->currentIndex() >= 0) {
         // Pages of image pages: the picture of the page shown.
-        base = Image->pixmap().toImage();
+        page = m_session.pagePicture(cmbList->currentIndex());
     }
-    QImage comment;
-    TfrmTemp::instance().RenderTextBlock(Memo2->storedText(), comment);
-    return Thumbnail::compose(base, comment, Memo2->width());
+    return CorrectionSession::thumbnailOf(page, Memo2->storedText(), Memo2->width());
 }
 
 QImage TfmeTeacher::MakeThumbnail()
@@ -49,29 +46,16 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     // nothing to send: an empty correction must never replace the stored one.
     if (FMode == 0)
         throw MaruError(QStringLiteral("답안지가 없어 첨삭을 저장할 수 없습니다."));
-    const bool boardMode = FMode == 1;
-    // The upload set goes in every case, also when the post failed; the working set is only
-    // read, so the teacher can go on and save again. Pages of image pages are sent as they came
-    // and stay.
-    const auto emptyUploadSet = qScopeGuard([&] {
-        if (boardMode)
-            cdTeacher.emptyDataSet();
-    });
-    if (boardMode) {
-        // The page left is stored first; the thumbnail shows page 1.
-        StorePage();
-        if (cmbList->count() > 0) {
-            cmbList->setCurrentIndex(0);
-            cmbListChange();
-        }
+    const bool boardPages = FMode == 1 && cmbList->count() > 0;
+    const QByteArray packet = m_session.packet();
+    // Board pages: the thumbnail shows page 1, and so does the workspace after a save.
+    QImage thumbnail = boardPages ? m_session.saveThumbnailPicture(Memo2->width()) : ThumbnailPicture();
+    if (boardPages) {
+        cmbList->setCurrentIndex(0);
+        cmbListChange();
     }
-    QImage thumbnail = ThumbnailPicture();
-    if (boardMode)
-        CorrectionRecords::buildUploadSet(cdTemp, cdTeacher, Memo1->storedText(), m_scores.values());
     Thumbnail::drawWatermark(thumbnail, Thumbnail::watermarkText());
     const QByteArray jpeg = Thumbnail::encode(thumbnail);
-    cdTeacher.mergeChangeLog();
-    const QByteArray packet = DataPacket::write(cdTeacher);
 
     FReportPoint = ComboBox1->currentText();
     keepDraft(packet);
@@ -106,28 +90,12 @@ void TfmeTeacher::FillAnswerPrint()
 
 void TfmeTeacher::FillCorrectionPrint()
 {
-    Prints.clearCorrection();
-    if (FMode == 1) {
-        for (int i = 0; i < cmbList->count(); ++i) {
-            cmbList->setCurrentIndex(i);
-            cmbListChange();
-            QImage page;
-            Board->CopyToBitmap(page);
-            Prints.addCorrectedPage(page, Memo2->storedText());
-        }
-    } else {
-        for (int i = 0; i < cmbList->count(); ++i) {
-            cmbList->setCurrentIndex(i);
-            cmbListChange();
-            Prints.addCorrectedPage(Image->pixmap().toImage(), QString());
-        }
+    m_session.fillCorrectionPrint(Prints, ComboBox1->currentText());
+    // The workspace shows the last page after a print, as it always has.
+    if (cmbList->count() > 0) {
+        cmbList->setCurrentIndex(cmbList->count() - 1);
+        cmbListChange();
     }
-    // The overall comment line by line, broken where the hidden 680-pixel memo breaks it.
-    Memo3->setPlainText(Memo1->toPlainText());
-    Prints.setOverallCommentLines(
-        WrapTextLines(Memo3->storedText(), Memo3->font(), Memo3->width() - 2 * TfrmTemp::kMemoMargin));
-    Prints.setScores(m_scores.values(), ComboBox1->currentText());
-    Prints.showImagePages(FMode != 1);
 }
 
 void TfmeTeacher::PrintStudentAnswer()

@@ -1,6 +1,5 @@
 #include "teacher/TfmeTeacher.h"
 
-#include "board/GdiDraw.h"
 #include "board/TBoardItem.h"
 #include "board/TBoardItems.h"
 #include "board/TMarBoard.h"
@@ -8,7 +7,6 @@
 #include "manuscript/TfrmTemp.h"
 #include "net/TfrmBro.h"
 #include "platform/ClickableImage.h"
-#include "platform/Cp949.h"
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
 #include "platform/Fonts.h"
@@ -28,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +35,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QValidator>
@@ -91,22 +89,6 @@ QIcon toolIcon(TDrawTool tool)
     return QIcon(QPixmap::fromImage(image));
 }
 
-// A stored comment in its memo: the line break that ends its last line is not shown as an
-// empty line under it (storing adds it back, so the record stays the same). When the last line
-// is itself empty the break stays, or that line would be lost at the next store: each visit of
-// the page took one empty line off the end of its comment.
-QString shownComment(const QString &stored)
-{
-    QString shown = stored;
-    if (shown.endsWith(QLatin1String("\r\n")))
-        shown.chop(2);
-    else if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
-        shown.chop(1);
-    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
-        return stored;
-    return shown;
-}
-
 // The point box's line edit takes a change only when it leaves digits alone.
 class DigitsOnly : public QValidator {
 public:
@@ -129,11 +111,6 @@ qint32 tickCount()
 
 TfmeTeacher::TfmeTeacher(QWidget *parent)
     : WorkspaceFrame(parent)
-    , cdEditor(FieldLists::answerSheet())
-    , cdTempEditor(FieldLists::answerSheet())
-    , cdTeacher(CorrectionRecords::newSet())
-    , cdTemp(CorrectionRecords::newSet())
-    , m_history([this](int page, const QList<MarkRecord> &marks) { applyHistory(page, marks); })
 {
     setObjectName(QStringLiteral("fmeTeacher"));
     resize(737, 508);
@@ -147,6 +124,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     WidgetDialogs::setRemarkDialog([](const QString &selection) {
         return TfrmRemarks::Execute(sharedRemarkBank(), selection);
     });
+    // The page renderer's text boxes lose the width of this style's scroll bar.
+    TfrmTemp::instance().setScrollBarExtent(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     // Top bar.
     pnlTop = makePanel(this, "pnlTop", fromColorValue(kTopBarColour));
@@ -240,7 +219,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Memo1->setFont(gulimCheFont(13));
     Memo1->installEventFilter(this);
     pGrid = new TScoreGrid(Panel4);
-    pGrid->setSheet(&m_scores);
+    pGrid->setSheet(&m_session.scores());
     pGrid->hide();
     CheckBox1 = new QCheckBox(Panel4);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -278,8 +257,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     // The hidden memo the correction print wraps the overall comment with.
     Memo3 = new StorableTextEdit(this);
     Memo3->setObjectName(QStringLiteral("Memo3"));
-    Memo3->setFont(gulimCheFont(13));
-    Memo3->setGeometry(0, 0, 680, 100);
+    Memo3->setFont(CorrectionSession::overallPrintFont());
+    Memo3->setGeometry(0, 0, CorrectionSession::kOverallPrintWidth, 100);
     Memo3->hide();
 
     for (ClickableImage *b : {btn1, btn2, btnAG, btnSave, btnCancel, Image2, Image7})
@@ -301,7 +280,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     connect(pGrid, &TScoreGrid::editTextChanged, this, [this](int column, int row, const QString &text) {
         guarded([&] {
-            const QStringList notices = m_scores.setEditText(column, row, text);
+            const QStringList notices = scores().setEditText(column, row, text);
             contentChanged();
             showScores();
             for (const QString &n : notices)
@@ -318,12 +297,21 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         guarded([&] {
             contentChanged();
-            const QStringList notices = m_scores.totalEdited(text);
+            const QStringList notices = scores().totalEdited(text);
             for (const QString &n : notices)
                 ShowNotice(n);
             showScores();
         });
     });
+
+    // The session reads the marks of the page shown from the board, hands back the marks an undo
+    // or a redo gives, and keeps the comments as their memos hold them.
+    m_session.shownMarksSource = [this] { return marksOnBoard(); };
+    m_session.onMarksShown = [this](const QList<MarkRecord> &marks) { showMarks(marks); };
+    connect(Memo2, &QPlainTextEdit::textChanged, this,
+            [this] { m_session.setShownComment(Memo2->storedText()); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this,
+            [this] { m_session.setOverallComment(Memo1->storedText()); });
 
     setUpDrafts();
     layoutControls();
@@ -409,37 +397,18 @@ void TfmeTeacher::layoutControls()
 
 void TfmeTeacher::BuildPages()
 {
-    FShownPage = -1;
-    cdEditor.first();
-    cdTemp.emptyDataSet();
-    // The page material: one record per grid row, page line (the blank page wrapped as the
-    // renderer's text box wraps it) or scanned page. No answer record counts as kind 0.
-    TfrmTemp &renderer = TfrmTemp::instance();
-    cdTempEditor = AnswerSheet::rowForm(cdEditor, [&renderer](const QString &text) {
-        return renderer.memTempLines(text);
-    });
-
-    // With the scoring sheet in use the total shown and sent is always the sheet's.
-    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
-    if (const auto summary = CorrectionRecords::takeOver(cdTeacher, cdTemp)) {
-        if (summary->overallComment)
-            Memo1->setPlainText(shownComment(*summary->overallComment));
-        const QStringList notices = m_scores.load(summary->scores);
+    const CorrectionSession::Opened opened = m_session.buildPages(FScoreSheet);
+    if (opened.summary) {
+        if (opened.overallComment)
+            Memo1->setPlainText(CorrectionSession::shownComment(*opened.overallComment));
         showScores();
-        for (const QString &n : notices)
+        for (const QString &n : opened.notices)
             ShowNotice(n);
     }
 
     Board->SetDrawTool(TDrawTool::dtNone);
     Board->RedrawBoard();
-
-    if (CorrectionRecords::beginsWithImagePage(cdTeacher)) {
-        // A correction of image pages: shown as its pictures; its records stay as they came.
-        EnterMode(2);
-    } else {
-        EnterMode(1);
-        cdTeacher.emptyDataSet();
-    }
+    EnterMode(FMode);
 }
 
 QStringList TfmeTeacher::pageList() const
@@ -469,16 +438,7 @@ void TfmeTeacher::EnterMode(int m)
     FMode = m;
 
     cmbList->clear();
-    if (m == 1) {
-        cdTempEditor.first();
-        const int kind = AnswerSheet::sheetKind(cdTempEditor);
-        const int count = pageListCount(kind, cdTempEditor.recordCount());
-        for (int n = 1; n <= count; ++n)
-            cmbList->addItem(QStringLiteral("PAGE") + QString::number(n));
-    } else {
-        for (int n = 1; n <= cdTeacher.recordCount(); ++n)
-            cmbList->addItem(QStringLiteral("PAGE ") + QString::number(n));
-    }
+    cmbList->addItems(m_session.pageList());
     if (cmbList->count() > 0) {
         cmbList->setCurrentIndex(0);
         cmbListChange();
@@ -495,9 +455,8 @@ void TfmeTeacher::cmbListChange()
     if (index < 0)
         return;
     if (FMode == 1) {
-        StorePage();
+        m_session.showPage(index);
         RestorePage();
-        FShownPage = index;
     } else {
         showImagePage(index);
     }
@@ -505,17 +464,14 @@ void TfmeTeacher::cmbListChange()
 
 void TfmeTeacher::StorePage()
 {
-    if (FShownPage < 0)
-        return;
-    CorrectionRecords::storePage(cdTemp, FShownPage, marksOnBoard(), Memo2->storedText());
+    m_session.storePage();
 }
 
 void TfmeTeacher::RestorePage()
 {
-    const int n = cmbList->currentIndex() + 1;
-    const PageRecords page = CorrectionRecords::restorePage(cdTemp, n);
-
-    TfrmTemp::instance().RenderAnswerPage(cdTempEditor, Board->Background, n);
+    // A copy: the memo hands its text back to the session as it is set.
+    const PageRecords page = m_session.shownPage();
+    Board->Background = m_session.shownPicture();
     ScrollBox1->verticalScrollBar()->setValue(0);
     Board->move(0, 0);
     Board->resize(Board->Background.size());
@@ -524,8 +480,9 @@ void TfmeTeacher::RestorePage()
     Memo2->clear();
     showMarks(page.marks);
     if (!page.comment.isEmpty())
-        Memo2->setPlainText(shownComment(page.comment));
-    m_history.pageShown(n - 1, marksOnBoard());
+        Memo2->setPlainText(CorrectionSession::shownComment(page.comment));
+    // Drawn once, a mark may have filled in its default text: the board's marks are the page's.
+    m_session.setShownMarks(marksOnBoard());
 }
 
 QList<MarkRecord> TfmeTeacher::marksOnBoard() const
@@ -553,9 +510,7 @@ void TfmeTeacher::showMarks(const QList<MarkRecord> &marks)
 
 void TfmeTeacher::showImagePage(int index)
 {
-    const int image = cdTeacher.fieldNo(u"Image");
-    cdTeacher.moveTo(index);
-    const QImage picture = Jpeg::decode(cdTeacher.field(image).asBytes());
+    const QImage picture = m_session.pagePicture(index);
     Image->setPixmap(QPixmap::fromImage(picture));
     Image->adjustSize();
     scrollContent->resize(Image->size());
@@ -651,25 +606,9 @@ void TfmeTeacher::EditMarkText()
     const QString text = CorrectionRecords::memoText(answer->text);
     item->SetText(text);
     item->SetReportPoint(answer->point);
-    const TDrawTool kind = item->GetDrawTool();
-    if ((kind == TDrawTool::dtText || kind == TDrawTool::dtNumber) && !text.isEmpty()) {
-        // Sized to the text: the longest line (in bytes; the first of equally long lines),
-        // measured with the font the mark is drawn with.
-        const QStringList lines = AnswerSheet::splitLines(text);
-        QString longest;
-        qsizetype longestBytes = -1;
-        for (const QString &line : lines) {
-            const qsizetype bytes = Cp949::byteLength(line);
-            if (bytes > longestBytes) {
-                longest = line;
-                longestBytes = bytes;
-            }
-        }
-        const QFontMetrics metrics(gdi::font(QStringLiteral("굴림체"), 10));
-        const int right = item->Left() + metrics.horizontalAdvance(longest) + 4;
-        const int bottom = item->Top() + metrics.height() * int(lines.size()) + 4;
-        item->SetBounds(item->Left(), item->Top(), right, bottom);
-    }
+    if (const auto size = CorrectionRecords::textMarkSize(item->GetDrawTool(), text))
+        item->SetBounds(item->Left(), item->Top(), item->Left() + size->width(),
+                        item->Top() + size->height());
     Board->RedrawBoard();
     marksChanged(QStringLiteral("글 고치기"));
 }
@@ -779,8 +718,7 @@ bool TfmeTeacher::nudgeSelectedMark(int key, bool byCell)
     m_nudgePage = FShownPage;
     if (FReadOnly || FShownPage < 0)
         return true;
-    m_history.changed(FShownPage, marksOnBoard(), QStringLiteral("표시 옮기기"), m_nudgeBurst);
-    FModified = true;
+    m_session.marksChanged(marksOnBoard(), QStringLiteral("표시 옮기기"), m_nudgeBurst);
     scheduleDraft();
     return true;
 }
@@ -801,8 +739,7 @@ void TfmeTeacher::contentChanged()
 {
     if (FReadOnly)
         return;
-    m_contentChanged = true;
-    FModified = true;
+    m_session.contentChanged();
     scheduleDraft();
 }
 
@@ -810,24 +747,15 @@ void TfmeTeacher::marksChanged(const QString &what)
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.changed(FShownPage, marksOnBoard(), what);
-    FModified = true;
+    m_session.marksChanged(marksOnBoard(), what);
     scheduleDraft();
-}
-
-void TfmeTeacher::applyHistory(int page, const QList<MarkRecord> &marks)
-{
-    if (page == FShownPage)
-        showMarks(marks);
 }
 
 void TfmeTeacher::UndoMarks()
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.undo(FShownPage);
-    // Back at the saved state nothing is left to save; any other step leaves something.
-    FModified = m_contentChanged || !m_history.isClean();
+    m_session.undo();
     scheduleDraft();
 }
 
@@ -835,16 +763,13 @@ void TfmeTeacher::RedoMarks()
 {
     if (FReadOnly || FShownPage < 0)
         return;
-    m_history.redo(FShownPage);
-    FModified = m_contentChanged || !m_history.isClean();
+    m_session.redo();
     scheduleDraft();
 }
 
 void TfmeTeacher::markSaved()
 {
-    m_contentChanged = false;
-    m_history.setClean();
-    FModified = false;
+    m_session.markSaved();
 }
 
 int TfmeTeacher::shownLineCount(const QString &text, const QFont &font, int width)
@@ -963,16 +888,16 @@ void TfmeTeacher::WriteScoreSheetTexts()
 void TfmeTeacher::showScores()
 {
     pGrid->sheetChanged();
-    if (CheckBox1->isChecked() != m_scores.deduction())
-        CheckBox1->setChecked(m_scores.deduction());
-    if (ComboBox1->currentText() != m_scores.total())
-        ComboBox1->setEditText(m_scores.total());
+    if (CheckBox1->isChecked() != scores().deduction())
+        CheckBox1->setChecked(scores().deduction());
+    if (ComboBox1->currentText() != scores().total())
+        ComboBox1->setEditText(scores().total());
 }
 
 void TfmeTeacher::setReportPoint(const QString &point)
 {
-    m_scores.setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
-    m_scores.setTotal(point);
+    scores().setTotalSource(ScoreSheet::totalSourceOf(FScoreSheet));
+    scores().setTotal(point);
     showScores();
 }
 
@@ -988,7 +913,7 @@ void TfmeTeacher::fitPointBox()
 
 void TfmeTeacher::CheckBox1Click()
 {
-    const QStringList notices = m_scores.setDeduction(CheckBox1->isChecked());
+    const QStringList notices = scores().setDeduction(CheckBox1->isChecked());
     showScores();
     for (const QString &n : notices)
         ShowNotice(n);

@@ -8,6 +8,7 @@
 #include "records/LaunchFile.h"
 #include "teacher/CorrectionPrints.h"
 #include "teacher/CorrectionRecords.h"
+#include "teacher/CorrectionSession.h"
 #include "teacher/MarkHistory.h"
 #include "teacher/ScoreSheet.h"
 
@@ -37,10 +38,14 @@ class TScoreGrid;
 // The teacher's workspace: the pupil's answer page by page as the background of the
 // correction board, a palette of proofreading-mark tools, a comment for each page and an
 // overall comment, the scoring sheet, and the buttons that save and print the correction.
-// Every mark and comment lives in the working set of correction records (cdTemp); the board
-// shows one page of it at a time.
+// The correction itself (records, pages, scores, mark history, what is unsaved) is a
+// CorrectionSession; this frame lays out the controls, shows one page of the session at a time
+// and forwards what the teacher does to it.
 class TfmeTeacher : public WorkspaceFrame, public TeacherLaunch {
     Q_OBJECT
+    // First of all members: the names below refer into it.
+    CorrectionSession m_session;
+
 public:
     // Tags of the clickable pictures (btnClick).
     enum Tag {
@@ -57,11 +62,13 @@ public:
 
     // The launch members (FTeacherNo … FScoreSheet) come from TeacherLaunch.
 
-    int FMode = 0;         // 0 before a mode, 1 board mode, 2 image pages
-    int FShownPage = -1;   // 0-based page whose marks are on the board; -1 none
-    bool FModified = false;
+    // The session and its state under the names the workspace uses.
+    CorrectionSession &session() { return m_session; }
+    int &FMode = m_session.FMode;           // 0 before a mode, 1 board mode, 2 image pages
+    int &FShownPage = m_session.FShownPage; // 0-based page whose marks are on the board; -1 none
+    bool &FModified = m_session.FModified;
     bool FViewOnly = false;
-    bool FReadOnly = false;
+    bool &FReadOnly = m_session.FReadOnly;
 
     // --- what the mode set-ups call ---------------------------------------------------------
     void MakeReadOnly();
@@ -98,12 +105,12 @@ public:
     // Undo and redo of the marks of the page shown (Ctrl+Z, Ctrl+Y / Ctrl+Shift+Z on the board).
     void UndoMarks();
     void RedoMarks();
-    MarkHistory &history() { return m_history; }
+    MarkHistory &history() { return m_session.history(); }
     // The correction was stored: the present state is the saved one.
     void markSaved();
 
     // --- the scoring sheet --------------------------------------------------------------------
-    ScoreSheet &scores() { return m_scores; }
+    ScoreSheet &scores() { return m_session.scores(); }
     void CheckBox1Click();
     void Image6Click();
     void Image8Click();
@@ -166,14 +173,15 @@ public:
     ClickableImage *Image7;
     ClickableImage *Image2;
     ClickableImage *btnCancel;
-    // The hidden memo (680 wide) that wraps the overall comment for the correction print.
+    // The hidden memo (680 wide) whose width and font the correction print breaks the overall
+    // comment with.
     StorableTextEdit *Memo3;
 
-    // --- record sets -----------------------------------------------------------------------
-    RecordSet cdEditor;     // the pupil's answer (answer sheet record)
-    RecordSet cdTempEditor; // the page material: the answer in row form
-    RecordSet cdTeacher;    // the downloaded correction; the upload set during an upload
-    RecordSet cdTemp;       // the working set
+    // --- record sets (the session's) -----------------------------------------------------
+    RecordSet &cdEditor = m_session.cdEditor;         // the pupil's answer (answer sheet record)
+    RecordSet &cdTempEditor = m_session.cdTempEditor; // the page material: the answer in row form
+    RecordSet &cdTeacher = m_session.cdTeacher;       // the downloaded correction
+    RecordSet &cdTemp = m_session.cdTemp;             // the working set
     // cdPrint, cdPrint2 and the reports Report (the answer) and Report2 (the correction).
     CorrectionPrints Prints;
 
@@ -214,23 +222,25 @@ private:
     void showImagePage(int index);
     // Sets the point box's text as large as fits the box, up to its font's 123 pixels.
     void fitPointBox();
-    void setModified() { if (!FReadOnly) { FModified = true; scheduleDraft(); } }
+    void setModified()
+    {
+        if (!FReadOnly) {
+            FModified = true;
+            scheduleDraft();
+        }
+    }
     // A comment or a score changed (not a mark: those are in the history).
     void contentChanged();
     // The marks on the board changed: one step of the page's history.
     void marksChanged(const QString &what);
     QList<MarkRecord> marksOnBoard() const;
     void showMarks(const QList<MarkRecord> &marks);
-    void applyHistory(int page, const QList<MarkRecord> &marks);
     void setUpDrafts();
     void scheduleDraft();
     void keepDraft(const QByteArray &packet);
     void dropDraft();
     void draftSaved();
 
-    ScoreSheet m_scores;
-    MarkHistory m_history;
-    bool m_contentChanged = false; // comments or scores changed since the last save
     bool m_restoring = false;
     std::array<qint32, 4> m_pressedBounds{}; // the mark's rectangle when it was pressed
     QString m_draftPoint;   // the point box of a draft taken in at start

@@ -17,7 +17,9 @@
 #include "platform/ReportPreview.h"
 #include "records/AnswerSheet.h"
 #include "records/FieldLists.h"
+#include "teacher/CorrectedPage.h"
 #include "teacher/CorrectionRecords.h"
+#include "teacher/CorrectionSession.h"
 #include "teacher/Thumbnail.h"
 #include "teacher/TfmeTeacher.h"
 
@@ -228,6 +230,74 @@ protected:
 
 
 } // namespace
+
+// Every kind of mark, once, laid out over a page, with its text left empty where the kind
+// fills one in when first drawn, and a few beyond the page's right edge.
+QByteArray everyKindCorrection()
+{
+    RecordSet set = CorrectionRecords::newSet();
+    QList<MarkRecord> marks;
+    for (int kind = 0; kind < kDrawToolCount; ++kind) {
+        MarkRecord m;
+        m.Left = 20 + (kind % 6) * 105;
+        m.Top = 20 + (kind / 6) * 140;
+        m.Right = m.Left + 90;
+        m.Bottom = m.Top + 60;
+        m.DrawTool = kind;
+        m.Key = kind;
+        m.Strings = kind % 2 ? QString() : QStringLiteral("고침");
+        m.reportPoint = kind % 5 ? QString() : QString::number(kind);
+        marks << m;
+    }
+    MarkRecord wide = marks.at(toOrdinal(TDrawTool::dt43));
+    wide.Left = 500;
+    wide.Right = 900; // a sawtooth running off the page
+    marks << wide;
+    CorrectionRecords::storePage(set, 0, marks, QStringLiteral("모든 부호"));
+    set.mergeChangeLog();
+    return DataPacket::write(set);
+}
+
+// The board shows a page through the painter every other picture of a corrected page uses:
+// the board's picture equals the painter's, pixel for pixel, on every page of the demo
+// answers with the seeded correction and with every kind of mark. The painter reads its marks
+// from a session of its own, without a window.
+TEST_F(TeacherOutput, TheBoardShowsEachPageAsThePainterPaintsIt)
+{
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        QByteArray correction;
+    };
+    const Case cases[] = {
+        {"manuscript, seeded correction", DemoData::gridAnswer(DemoData::kGridPupil),
+         DemoData::gridCorrection()},
+        {"manuscript, every kind", DemoData::gridAnswer(DemoData::kGridPupil), everyKindCorrection()},
+        {"blank page, seeded correction", DemoData::blankAnswer(DemoData::kBlankPupil),
+         DemoData::gridCorrection()},
+        {"scanned, every kind", DemoData::scanAnswer(DemoData::kScanPupil, 2), everyKindCorrection()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.answer, c.correction);
+        CorrectionSession alone;
+        DataPacket::read(c.answer, alone.cdEditor);
+        DataPacket::read(c.correction, alone.cdTeacher);
+        alone.buildPages(QString());
+        ASSERT_EQ(alone.pageCount(), frame.cmbList->count());
+        int marked = 0;
+        for (int page = 1; page <= frame.cmbList->count(); ++page) {
+            goToPage(page);
+            const PageRecords records = alone.page(page - 1);
+            marked += int(records.marks.size());
+            const QImage painted = renderCorrectedPage(alone.pagePicture(page - 1), records.marks);
+            ASSERT_EQ(painted.size(), frame.Board->BoardImage.size()) << "page " << page;
+            EXPECT_TRUE(painted == frame.Board->BoardImage.convertToFormat(painted.format()))
+                << "page " << page;
+        }
+        EXPECT_GT(marked, 0);
+    }
+}
 
 TEST_F(TeacherOutput, TheThumbnailIsTheBoardShownWithItsCommentAndWatermark)
 {

@@ -4,7 +4,7 @@
 // maru print ANSWER.xml --out answer.pdf            the answer print as PDF, without a window
 // maru print ANSWER.xml --correction CORRECTION.xml [--point P] --out correction.pdf
 //                                                    the teacher's correction print, from the
-//                                                    workspace's own code, without a window
+//                                                    workspace's own session, without a window
 
 #include "MaruFiles.h"
 #include "MaruVerb.h"
@@ -12,10 +12,10 @@
 #include "manuscript/AnswerReport.h"
 #include "manuscript/TfrmTemp.h"
 #include "platform/DataPacket.h"
-#include "platform/Dialogs.h"
 #include "platform/MaruError.h"
 #include "records/AnswerSheet.h"
-#include "teacher/TfmeTeacher.h"
+#include "teacher/CorrectionPrints.h"
+#include "teacher/CorrectionSession.h"
 
 #include <QImage>
 
@@ -98,31 +98,17 @@ int render(const QStringList &args)
     return 0;
 }
 
-// Notices of the workspace (a score sheet that cannot hold the loaded scores) go to stderr;
-// nothing waits for a button.
-class ConsoleDialogs : public Dialogs {
-public:
-    ConsoleDialogs() { install(this); }
-    ~ConsoleDialogs() override { install(nullptr); }
-    void notice(const QString &text, const QString &) override { std::fprintf(stderr, "maru: %s\n", qPrintable(text)); }
-    void error(const QString &text) override { std::fprintf(stderr, "maru: %s\n", qPrintable(text)); }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    std::optional<MarkText> editMarkText(const QString &, const QString &) override { return std::nullopt; }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
-    std::optional<QString> chooseRemark(const QString &) override { return std::nullopt; }
-};
-
-// The correction print exactly as the teacher's workspace makes it: a workspace that is
-// never shown opens the answer and the correction, fills the print data page by page and
-// writes Report2.
+// The correction print exactly as the teacher's workspace makes it, from the same correction
+// session and page painter, without a window: the session opens the answer and the correction
+// and fills the print data. Notices of the scoring sheet (a sheet that cannot hold the loaded
+// scores) go to stderr.
 int printCorrection(const Options &o)
 {
-    ConsoleDialogs dialogs;
-    TfmeTeacher teacher;
-    teacher.WriteScoreSheetTexts();
-    // Each file is checked for its kind before the workspace takes it.
-    for (const auto &[path, set, kind] : {std::tuple(o.answer, &teacher.cdEditor, PacketKind::Answer),
-                                           std::tuple(o.correction, &teacher.cdTeacher, PacketKind::Correction)}) {
+    CorrectionSession session;
+    // Each file is checked for its kind before the session takes it.
+    for (const auto &[path, set, kind] :
+         {std::tuple(o.answer, &session.cdEditor, PacketKind::Answer),
+          std::tuple(o.correction, &session.cdTeacher, PacketKind::Correction)}) {
         const QByteArray bytes = MaruFiles::read(path);
         try {
             DataPacket::read(bytes, *set);
@@ -131,17 +117,21 @@ int printCorrection(const Options &o)
         }
         MaruFiles::requireKind(path, *set, kind);
     }
+    CorrectionSession::Opened opened;
     try {
-        teacher.BuildPages();
+        opened = session.buildPages(QString());
     } catch (const MaruError &e) {
         // What the pages cannot be built from is, as a rule, a file that is not a correction.
         throw MaruError(QStringLiteral("%1: %2").arg(o.correction, e.message()));
     }
+    for (const QString &n : opened.notices)
+        std::fprintf(stderr, "maru: %s\n", qPrintable(n));
     if (o.point)
-        teacher.setReportPoint(*o.point);
-    teacher.FillCorrectionPrint();
-    const QList<Report::Page> pages = teacher.Prints.Report2.prepare();
-    teacher.Prints.Report2.exportPdf(pages, o.out);
+        session.scores().setTotal(*o.point);
+    CorrectionPrints prints;
+    session.fillCorrectionPrint(prints, session.scores().total());
+    const QList<Report::Page> pages = prints.Report2.prepare();
+    prints.Report2.exportPdf(pages, o.out);
     maruOut(QStringLiteral("%1: %2쪽\n").arg(o.out).arg(pages.size()));
     return 0;
 }

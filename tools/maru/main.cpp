@@ -2,9 +2,9 @@
 
 #include "platform/Cp949.h"
 #include "platform/Fonts.h"
-#include "platform/Guard.h"
+#include "platform/MaruError.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     // What the user reads is the tool's own Korean messages; Qt's notes (English) only when
     // asked for with QT_LOGGING_RULES.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usageError(QStringLiteral("명령이 없습니다."), usage());

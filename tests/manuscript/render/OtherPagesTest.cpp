@@ -4,7 +4,9 @@
 #include "manuscript/TfrmTemp.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QPainter>
 
 namespace {
@@ -24,6 +26,14 @@ bool regionHasInk(const QImage &img, const QRect &r)
             if (qGray(img.pixel(x, y)) < 128)
                 return true;
     return false;
+}
+
+// The tools render without a style: their renderer must wrap blank pages where the program's
+// windows do, so its default is the scroll bar of the style the program shows.
+TEST(TextPage, TheRendererWithoutAStyleLosesTheScrollBarOfTheProgramsStyle)
+{
+    EXPECT_EQ(TfrmTemp::defaultScrollBarExtent(),
+              QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 TEST(ScanPage, PictureSitsTenPixelsDownOnABandTwentyHigher)
