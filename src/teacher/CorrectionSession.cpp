@@ -224,7 +224,9 @@ QString CorrectionSession::shownComment(const QString &stored)
         shown.chop(2);
     else if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
         shown.chop(1);
-    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+    // A text that ends in an empty line, or is one empty line, shows that line: the memo's
+    // text is what was stored, line for line.
+    if (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')) || (shown.isEmpty() && !stored.isEmpty()))
         return stored;
     return shown;
 }

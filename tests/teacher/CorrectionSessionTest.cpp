@@ -254,3 +254,23 @@ TEST(CorrectionSession, ThePacketIsTheWholeCorrectionFromAnyPage)
         EXPECT_EQ(back.scores, session.scores().values());
     }
 }
+
+namespace {
+
+// A comment as the teacher typed it comes back the same from what is stored, whatever lines
+// it ends in; one the randomized check found: a comment of one empty line came back empty.
+// (A single line break after the last line is the one the record adds: "a" and "a" + CR LF are
+// stored alike and come back as "a".)
+TEST(CorrectionSession, CommentsComeBackAsTyped)
+{
+    const char *typed[] = {"", "\r\n", "\r\n\r\n", "a", "a\r\n\r\n", "\r\na", "a\r\nb"};
+    for (const char *t : typed) {
+        const QString memo = QString::fromUtf8(t);
+        SCOPED_TRACE(memo.toStdString());
+        const QString stored = CorrectionRecords::memoText(memo);
+        EXPECT_EQ(CorrectionSession::memoForm(stored), memo);
+        EXPECT_EQ(CorrectionRecords::memoText(CorrectionSession::memoForm(stored)), stored) << "a save stores it again the same";
+    }
+}
+
+} // namespace
