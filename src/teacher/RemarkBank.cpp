@@ -100,7 +100,8 @@ QString RemarkBank::refusal(const QString &text)
     for (char32_t ch : text.toUcs4()) {
         if (ch == U'\n')
             continue;
-        if (!isStorableChar(ch) || Cp949::decode(Cp949::encode(QString::fromUcs4(&ch, 1))) != QString::fromUcs4(&ch, 1)) {
+        // What a comment keeps: a character with a code-page-949 form.
+        if (!isStorableChar(ch)) {
             unfit = QString::fromUcs4(&ch, 1);
             break;
         }

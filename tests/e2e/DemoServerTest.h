@@ -10,6 +10,8 @@
 #include "app/TfrmMain.h"
 #include "manuscript/TfmeEditor.h"
 #include "net/ServerConfig.h"
+#include "platform/DataPacket.h"
+#include "records/AnswerSheet.h"
 #include "net/TfrmProBar.h"
 #include "platform/Cp949.h"
 #include "platform/Dialogs.h"
@@ -27,6 +29,24 @@ struct ProgressSeen {
     bool busy = false; // a busy bar (no known size)
     QString state;     // its line of what is going on
 };
+
+// The texts of a saved grid answer's cells (columns 1 … 21) in reading order, blanks left out.
+inline QString gridStream(const AnswerSheet::GridCells &cells)
+{
+    QString text;
+    for (int r = 0; r < cells.rowCount(); ++r)
+        for (int c = 1; c <= 21; ++c)
+            text += cells.cell(r, c).trimmed();
+    return text;
+}
+
+// The same of an answer packet as the server stored it.
+inline QString storedGridStream(const QByteArray &packet)
+{
+    RecordSet sheet = DataPacket::read(packet);
+    sheet.first();
+    return gridStream(AnswerSheet::gridFromSheet(sheet));
+}
 
 inline ProgressSeen lookAtProgress()
 {

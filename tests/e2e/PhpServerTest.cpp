@@ -87,15 +87,8 @@ public:
     }
     QString storedText(int n) const
     {
-        RecordSet sheet = DataPacket::read(
+        return storedGridStream(
             testsupport::readFile(data.filePath(QStringLiteral("%1.answer.%2").arg(kPupil).arg(n))));
-        sheet.first();
-        const AnswerSheet::GridCells cells = AnswerSheet::gridFromSheet(sheet);
-        QString text;
-        for (int r = 0; r < cells.rowCount(); ++r)
-            for (int c = 1; c <= 21; ++c)
-                text += cells.cell(r, c).trimmed();
-        return text;
     }
 
     QString php;

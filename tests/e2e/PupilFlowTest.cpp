@@ -358,15 +358,6 @@ TfmeEditor *showAndTypeUpToDa(TfrmMain &w)
     return e;
 }
 
-QString streamOf(const AnswerSheet::GridCells &cells)
-{
-    QString text;
-    for (int r = 0; r < cells.rowCount(); ++r)
-        for (int c = 1; c <= 21; ++c)
-            text += cells.cell(r, c).trimmed();
-    return text;
-}
-
 } // namespace
 
 TEST_F(PupilFlow, SyllableComposingAtASaveIsStoredAndShownOnce)
@@ -389,10 +380,10 @@ TEST_F(PupilFlow, SyllableComposingAtASaveIsStoredAndShownOnce)
         }
         e->btnSave->click();
         QCoreApplication::processEvents();
-        EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the first save";
+        EXPECT_EQ(gridStream(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the first save";
         EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다")) << "on the grid afterwards";
         e->btnSave->click();
-        EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the next save";
+        EXPECT_EQ(gridStream(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the next save";
         EXPECT_EQ(w.txtTitle->text(), QStringLiteral("제목"));
         w.hide();
     }
@@ -408,7 +399,7 @@ TEST_F(PupilFlow, CtrlSInTheGridSavesWhatIsTyped)
     ASSERT_EQ(QApplication::focusWidget(), e->edt);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join('|').toStdString();
-    EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다"));
+    EXPECT_EQ(gridStream(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다"));
     EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다")) << "and once on the grid";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->edt; }, 2000))
         << "typing goes on where it was";
@@ -488,7 +479,8 @@ TEST_F(PupilFlow, TypingDuringASlowSaveIsKeptAndTheWindowWaitsForTheReply)
     EXPECT_FALSE(TfrmProBar::anyVisible());
     EXPECT_EQ(statusWhileWaiting, QStringLiteral("저장 중…"));
     EXPECT_TRUE(e->statusLine()->text().startsWith(QStringLiteral("임시저장 ")));
-    EXPECT_EQ(streamOf(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다")) << "the text at the click";
+    EXPECT_EQ(gridStream(storedGrid(DemoData::kNewPupil)), QStringLiteral("가나다"))
+        << "the text at the click";
     QTest::qWait(100);
     EXPECT_EQ(e->cells().streamText(), QStringLiteral("가나다라")) << "typed during the save, in order";
     EXPECT_TRUE(e->FModified);

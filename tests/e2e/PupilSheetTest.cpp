@@ -46,17 +46,7 @@ protected:
         return cells;
     }
 
-    QString storedStream(const char *pupil)
-    {
-        RecordSet sheet = DataPacket::read(*store.answer(pupil));
-        sheet.first();
-        const AnswerSheet::GridCells cells = AnswerSheet::gridFromSheet(sheet);
-        QString text;
-        for (int r = 0; r < cells.rowCount(); ++r)
-            for (int c = 1; c <= 21; ++c)
-                text += cells.cell(r, c).trimmed();
-        return text;
-    }
+    QString storedStream(const char *pupil) { return storedGridStream(*store.answer(pupil)); }
 
     static bool showActive(TfrmMain &w)
     {
