@@ -2,8 +2,13 @@
 #include "net/TfrmProBar.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
 
 ImeCopyGuard &ImeCopyGuard::instance()
 {
@@ -11,15 +16,51 @@ ImeCopyGuard &ImeCopyGuard::instance()
     return *guard;
 }
 
+void ImeCopyGuard::letInputMethodCatchUp()
+{
+    // ibus and fcitx5 answer a key within milliseconds, a loaded school PC within some tens;
+    // one key's answer may come as up to three events.
+    constexpr qint64 QuietMs = 50, MostMs = 500;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return; // no input method there
+    ImeCopyGuard &guard = instance();
+    const qint64 start = guard.m_clock.elapsed();
+    for (;;) {
+        const qint64 now = guard.m_clock.elapsed();
+        const bool answered = guard.m_answeredAt >= guard.m_keyPressedAt;
+        const bool quiet = now - std::max(guard.m_answeredAt, guard.m_keyPressedAt) >= QuietMs;
+        if ((answered && quiet) || now - start >= MostMs)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+bool ImeCopyGuard::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    // Every X event starts with its kind; 2 is a key press (the top bit marks events sent by
+    // another client).
+    constexpr quint8 KeyPress = 2;
+    if (eventType == "xcb_generic_event_t" && (*static_cast<const quint8 *>(message) & 0x7f) == KeyPress)
+        m_keyPressedAt = m_clock.elapsed();
+    return false;
+}
+
 ImeCopyGuard::ImeCopyGuard()
     : QObject(QCoreApplication::instance())
 {
     QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_clock.start();
 }
 
 bool ImeCopyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::InputMethod)
+        m_answeredAt = m_clock.elapsed();
     if (type == QEvent::KeyPress) {
         // A key that reaches a widget is the pupil's or teacher's own input.
         if (!static_cast<QKeyEvent *>(event)->text().isEmpty())

@@ -41,6 +41,7 @@ QString StorableTextEdit::storedText() const
 
 void StorableTextEdit::finishComposition()
 {
+    ImeCopyGuard::letInputMethodCatchUp();
     if (m_preedit.isEmpty())
         return;
     QInputMethodEvent commit;

@@ -61,6 +61,7 @@ void TMarEdit::setGrid(ManuscriptGrid *grid)
 
 void TMarEdit::selectCell(int col, int row)
 {
+    catchUpWithInputMethod();
     guarded([&] { m_logic.selectCell(col, row); });
     afterInput();
 }
@@ -71,7 +72,20 @@ void TMarEdit::takeCell(int col, int row)
     update();
 }
 
+void TMarEdit::catchUpWithInputMethod()
+{
+    // Also when nothing shows as composing: ibus ends a syllable as three events (an empty
+    // composition, the syllable, the next composition), and a click can come between them.
+    ImeCopyGuard::letInputMethodCatchUp();
+}
+
 void TMarEdit::finishComposition()
+{
+    catchUpWithInputMethod();
+    finishShown();
+}
+
+void TMarEdit::finishShown()
 {
     bool finished = false;
     guarded([&] { finished = m_logic.finishComposition(); });
@@ -154,7 +168,7 @@ void TMarEdit::focusOutEvent(QFocusEvent *event)
     // deactivated first, an input method that was not asked) is committed here, in the cell
     // where it was composed.
     if (m_logic.composing())
-        finishComposition();
+        finishShown();
     QWidget::focusOutEvent(event);
     update();
 }

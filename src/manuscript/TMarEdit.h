@@ -49,6 +49,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A click of the pupil's finishes the syllable composed: the input method's answers to
+    // the keys pressed before it land first (ImeCopyGuard::letInputMethodCatchUp).
+    void catchUpWithInputMethod();
+    // Commits the syllable shown, without waiting (a focus change cannot wait).
+    void finishShown();
+
     QRect caretRect() const;
     void afterInput();
 

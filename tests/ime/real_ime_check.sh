@@ -252,6 +252,34 @@ EOF
     wait_count '^saved ' 2 || return 1
     check_case 가나다
   }
+  # The last keys and the click on 임시저장 reach the program at once: the input method still
+  # works on the keys when the click arrives. Nothing typed before the click may be lost,
+  # doubled or saved half-composed.
+  case_keys_then_save_at_once() {
+    local xy i want="" got ok=0
+    xy=$(point save)
+    # shellcheck disable=SC2086
+    timeout 5 xdotool mousemove $xy
+    for i in 1 2 3; do
+      keys r k s k || return 1
+      wait_for '^composing 나$' || return 1
+      # shellcheck disable=SC2086
+      timeout 10 xdotool key --delay 1 e k f k click 1
+      wait_count '^saved ' "$i" || return 1
+      want+="가나다라"
+      got=$(since | grep '^saved ' | sed -n "${i}p")
+      [ "$got" = "saved $want" ] || { echo "    save $i: '$got', expected 'saved $want'"; ok=1; }
+      settle
+      # a blank cell between the words (the grid's text leaves blanks out)
+      keys space
+    done
+    settle
+    command_app dump
+    wait_for '^dump ' || return 1
+    got=$(since | grep -m1 '^dump ' | cut -d' ' -f2-)
+    [ "$got" = "$want" ] || { echo "    grid: '$got', expected '$want'"; ok=1; }
+    return "$ok"
+  }
   case_title_box() {
     type_ganada || return 1
     click title
@@ -392,7 +420,7 @@ EOF
     check_teacher "라 " "" 가나다
   }
 
-  all_cases="typing click_cell save_twice title_box title_to_grid blank_and_title sheet_and_print"
+  all_cases="typing click_cell save_twice keys_then_save_at_once title_box title_to_grid blank_and_title sheet_and_print"
   if command -v xmessage > /dev/null; then
     all_cases+=" deactivation"
   else
