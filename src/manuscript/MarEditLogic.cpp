@@ -573,6 +573,24 @@ void MarEditLogic::selectCell(int c, int r)
     moveTo(c, r);
 }
 
+ManuscriptGrid MarEditLogic::committedGrid() const
+{
+    ManuscriptGrid committed = m_grid ? *m_grid : ManuscriptGrid();
+    if (m_composing && m_prepared && !FOverwrite && m_preparedCol == col() && m_preparedRow == row()
+        && G::isEmpty(committed.cell(col(), row())))
+        committed.deleteCells(col(), row(), 1);
+    return committed;
+}
+
+void MarEditLogic::restore(const ManuscriptGrid &state)
+{
+    if (!m_grid)
+        return;
+    finishComposition();
+    *m_grid = state;
+    takeCell(state.col(), state.row());
+}
+
 void MarEditLogic::takeCell(int c, int r)
 {
     if (!m_grid)

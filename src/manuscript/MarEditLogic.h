@@ -97,6 +97,12 @@ public:
     // again): the cell becomes current and the box shows exactly what it holds, also when it
     // was the current cell before; nothing typed earlier stays pending.
     void takeCell(int col, int row);
+    // The grid without what only the syllable being composed holds (the cell made for it):
+    // what the pupil has typed so far.
+    ManuscriptGrid committedGrid() const;
+    // Shows an earlier state of the grid (an undo, a redo): a syllable being composed is
+    // finished first, then the grid takes the state's cells and cursor like a new layout.
+    void restore(const ManuscriptGrid &state);
 
     // --- the box ------------------------------------------------------------------------
     const QString &boxText() const { return m_box; }

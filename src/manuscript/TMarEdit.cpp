@@ -56,13 +56,38 @@ bool TMarEdit::eventFilter(QObject *watched, QEvent *event)
 void TMarEdit::setGrid(ManuscriptGrid *grid)
 {
     m_logic.setGrid(grid);
+    resetHistory();
     update();
+}
+
+void TMarEdit::resetHistory()
+{
+    m_history.reset(m_logic.committedGrid());
+}
+
+void TMarEdit::noteStep()
+{
+    if (m_logic.grid())
+        m_history.note(m_logic.committedGrid());
+}
+
+void TMarEdit::stepHistory(bool back)
+{
+    // The syllable being composed is a step of its own: it lands, then the undo takes it back.
+    if (m_logic.composing())
+        finishShown();
+    const std::optional<ManuscriptGrid> state = back ? m_history.undo() : m_history.redo();
+    if (!state)
+        return;
+    guarded([&] { m_logic.restore(*state); });
+    afterInput();
 }
 
 void TMarEdit::selectCell(int col, int row)
 {
     catchUpWithInputMethod();
     guarded([&] { m_logic.selectCell(col, row); });
+    noteStep();
     afterInput();
 }
 
@@ -91,8 +116,10 @@ void TMarEdit::finishShown()
     guarded([&] { finished = m_logic.finishComposition(); });
     // Nothing composing, nothing changed: a button that finishes first does not mark the
     // answer as edited.
-    if (finished)
+    if (finished) {
+        noteStep();
         afterInput();
+    }
 }
 
 void TMarEdit::afterInput()
@@ -105,11 +132,13 @@ void TMarEdit::afterInput()
 
 bool TMarEdit::event(QEvent *event)
 {
-    // Tab is a control character like any other: swallowed, it does not move the focus.
+    // Tab leaves the grid for the next control, Shift+Tab for the one before; neither types
+    // anything (the syllable being composed lands as the focus goes).
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            keyPressEvent(key);
+            key->accept();
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
     }
@@ -124,6 +153,10 @@ void TMarEdit::keyPressEvent(QKeyEvent *event)
 {
     using K = MarEditLogic::Key;
     event->accept();
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        stepHistory(event->matches(QKeySequence::Undo));
+        return;
+    }
     guarded([&] {
         switch (event->key()) {
         case Qt::Key_Left: m_logic.keyDown(K::Left); return;
@@ -150,8 +183,10 @@ void TMarEdit::keyPressEvent(QKeyEvent *event)
                 m_logic.finishComposition();
                 m_logic.imeEvent(QString(), QString::fromUcs4(&ch, 1));
             }
+            noteStep();
         }
     });
+    noteStep();
     afterInput();
 }
 
@@ -159,6 +194,9 @@ void TMarEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     event->accept();
     guarded([&] { m_logic.imeEvent(event->preeditString(), event->commitString()); });
+    // A syllable is a step once it is committed; its strokes are not.
+    if (!event->commitString().isEmpty() || !m_logic.composing())
+        noteStep();
     afterInput();
 }
 

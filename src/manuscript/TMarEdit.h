@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manuscript/MarEditLogic.h"
+#include "manuscript/TypingHistory.h"
 
 #include <QWidget>
 
@@ -29,6 +30,11 @@ public:
     void takeCell(int col, int row);
     // Commits a shown composition where it is being composed.
     void finishComposition();
+    // The text laid out now is what Ctrl+Z goes back to and no further.
+    void resetHistory();
+    // Whether Ctrl+Z / Ctrl+Y has a step to take (a syllable being composed aside).
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
 
     QSize sizeHint() const override { return QSize(23, 19); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -58,5 +64,11 @@ private:
     QRect caretRect() const;
     void afterInput();
 
+    // After an input: a new undo step when the typed text changed.
+    void noteStep();
+    // Ctrl+Z, Ctrl+Y: one step back or forward.
+    void stepHistory(bool back);
+
     MarEditLogic m_logic;
+    TypingHistory m_history;
 };

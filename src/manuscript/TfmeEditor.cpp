@@ -328,6 +328,7 @@ void TfmeEditor::ShowAnswer()
     }
     FSkipFocus = true;
     edt->takeCell(cursor.x(), cursor.y());
+    edt->resetHistory();
     FSkipFocus = false;
     m_laying = false;
     FModified = false;

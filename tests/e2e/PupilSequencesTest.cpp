@@ -41,9 +41,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,19 +63,20 @@ enum class Style { Ibus, Fcitx5, Combined };
 
 struct Step {
     enum Kind {
-        Start,      // the answer opens: `a` what the server holds (0 nothing, 1 grid, 2 blank, 3 scan)
-        Compose,    // syllables through the input method; the last one ends by `then` (or is erased)
-        Latin,      // ASCII characters typed as keys
-        Key,        // one key (`a` a Qt key)
-        ClickCell,  // a click on the cell (`a` column, `b` row among those shown)
-        TitleEdit,  // a click on the title box, End, `text` typed, then a click back on a cell
-        Sheet,      // 원고지 (`a` 1) or 백지 (2), answering a question with `yes`
-        Save,       // 임시저장, the server answering as `a` says (Serve)
+        Start,     // the answer opens: `a` what the server holds (0 nothing, 1 grid, 2 blank, 3 scan)
+        Compose,   // syllables through the input method; the last one ends by `then` (or is erased)
+        Latin,     // ASCII characters typed as keys
+        Key,       // one key (`a` a Qt key)
+        ClickCell, // a click on the cell (`a` column, `b` row among those shown)
+        TitleEdit, // a click on the title box, End, `text` typed, then a click back on a cell
+        Sheet,     // 원고지 (`a` 1) or 백지 (2), answering a question with `yes`
+        Save,      // 임시저장, the server answering as `a` says (Serve)
         Print,
         Wheel,      // the wheel turned `a` notches over the box
         DraftPause, // the pupil pauses: the draft is written
         Crash,      // the program is killed and started again; a kept draft is taken back if `yes`
         Reopen,     // the window closed (`a`: 1 예, 0 아니요, -1 Esc) and the answer opened again
+        Undo,       // Ctrl+Z (`yes`) or Ctrl+Y in the grid
     };
     enum Serve { Accept, Refuse, Error500, DropBefore, DropAfter };
 
@@ -129,6 +132,8 @@ QString Step::describe() const
     case DraftPause: return QStringLiteral("pause (draft written)");
     case Crash: return QStringLiteral("crash, start again, %1 the draft").arg(yes ? "take back" : "refuse");
     case Reopen: return QStringLiteral("close (%1), open again").arg(a == 1 ? "예" : a == 0 ? "아니요" : "Esc");
+    case Undo:
+        return yes ? QStringLiteral("Ctrl+Z") : QStringLiteral("Ctrl+Y");
     }
     return QString();
 }
@@ -299,8 +304,12 @@ std::vector<Step> generate(std::uint64_t seed)
             steps.push_back(compose(text, st, then));
         } else if (k < 44) {
             steps.push_back(latin(someLatin(4)));
-        } else if (k < 70) {
+        } else if (k < 66) {
             steps.push_back(keyStep());
+        } else if (k < 70) {
+            Step s = plain(Step::Undo);
+            s.yes = chance(65);
+            steps.push_back(s);
         } else if (k < 78) {
             steps.push_back(clickStep());
         } else if (k < 81) {
@@ -703,6 +712,7 @@ private:
     // A syllable committed in the grid.
     void modelSyllable(ManuscriptGrid &cells, QPoint &cur, const QString &s)
     {
+        const auto noted = qScopeGuard([this] { modelNoteText(); });
         Cells c{cells};
         if (!m.overwrite) {
             m.now.text.insert(m.at, s);
@@ -725,6 +735,7 @@ private:
     // An ASCII character typed in the grid.
     void modelLatin(ManuscriptGrid &cells, QPoint &cur, char ch)
     {
+        const auto noted = qScopeGuard([this] { modelNoteText(); });
         Cells c{cells};
         const QString fw = ToFullWidth(ch);
         const bool full = fw.at(0).unicode() >= 0x80;
@@ -759,6 +770,7 @@ private:
     // A key in the grid; the cells as they lay before it.
     void modelKey(const ManuscriptGrid &cells, QPoint cur, int key)
     {
+        const auto noted = qScopeGuard([this] { modelNoteText(); });
         Cells c{cells};
         const auto moveTo = [&](QPoint to) {
             if (to == cur)
@@ -854,6 +866,8 @@ private:
     {
         m.now = content;
         m.pending = false;
+        m_past = {content.text};
+        m_future.clear();
         TfmeEditor *e = editor();
         if (e && e->Inx() == 1) {
             const QPoint cur = cursor();
@@ -861,6 +875,55 @@ private:
         } else {
             m.at = 0;
         }
+    }
+
+    // The grid's text after a step of typing: Ctrl+Z walks back over these. (The grid also
+    // keeps steps that move only blank cells, which leave the text as it was.)
+    void modelNoteText()
+    {
+        if (m.now.text == m_past.back())
+            return;
+        m_past.push_back(m.now.text);
+        m_future.clear();
+    }
+
+    // Ctrl+Z or Ctrl+Y (Ctrl+Shift+Z every other time): the text shown must be one typed
+    // before (after) and not earlier than the text laid out; the model takes it, and the cursor
+    // where the grid put it.
+    void undoRedo(bool back)
+    {
+        TfmeEditor *e = editor();
+        // Without a step to take, the key changes nothing (a character waiting for its pair
+        // still waits).
+        const bool steps = back ? e->edt->canUndo() : e->edt->canRedo();
+        if (back)
+            QTest::keyClick(focus(), Qt::Key_Z, Qt::ControlModifier);
+        else if (++m_redoKeys % 2)
+            QTest::keyClick(focus(), Qt::Key_Y, Qt::ControlModifier);
+        else
+            QTest::keyClick(focus(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString shown = e->cells().streamText();
+        if (shown != m_past.back()) {
+            // The stack walked: the texts above the one shown go over to the other stack.
+            std::vector<QString> &from = back ? m_past : m_future;
+            std::vector<QString> &to = back ? m_future : m_past;
+            const auto found = std::find(from.rbegin() + (back ? 1 : 0), from.rend(), shown);
+            if (found == from.rend())
+                return fail(QStringLiteral("%1 showed \"%2\", not a text typed there")
+                                .arg(back ? QStringLiteral("Ctrl+Z") : QStringLiteral("Ctrl+Y"), shown));
+            const size_t index = size_t(from.rend() - found) - 1;
+            const size_t keep = back ? index + 1 : index;
+            while (from.size() > keep) {
+                to.push_back(from.back());
+                from.pop_back();
+            }
+        }
+        if (!steps)
+            return;
+        m.now.text = shown;
+        m.pending = false;
+        const QPoint cur = cursor();
+        m.at = Cells{e->cells()}.before(cur.x(), cur.y());
     }
 
     // --- performing a step -----------------------------------------------------------------
@@ -1137,6 +1200,12 @@ private:
             return;
         case Step::Reopen:
             reopen(s.a);
+            return;
+        case Step::Undo:
+            if (e->Inx() != 1)
+                return;
+            focusSheet();
+            undoRedo(s.yes);
             return;
         }
     }
@@ -1471,6 +1540,11 @@ private:
     bool m_errorsLoose = false;
     int m_printedRows = -1;
     int m_sheetField = 1;
+    // The grid's texts typed since it was laid out (the last is the one shown), and those an
+    // undo took back.
+    std::vector<QString> m_past{QString()};
+    std::vector<QString> m_future;
+    int m_redoKeys = 0;
     const bool m_trace = qEnvironmentVariableIsSet("MARU_SEQ_TRACE");
 };
 

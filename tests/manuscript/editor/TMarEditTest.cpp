@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,13 +66,83 @@ TEST_F(WidgetFixture, KeysReachTheRules)
     EXPECT_TRUE(edt->logic().FOverwrite);
 }
 
-TEST_F(WidgetFixture, ShortcutsAndTabTypeNothing)
+TEST_F(WidgetFixture, ShortcutsTypeNothing)
 {
     QTest::keyClick(edt, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(edt, Qt::Key_X, Qt::AltModifier);
-    QTest::keyClick(edt, Qt::Key_Tab);
     EXPECT_EQ(grid.streamText(), QString());
-    EXPECT_TRUE(edt->hasFocus()) << "Tab is swallowed, it does not move the focus";
+}
+
+TEST_F(WidgetFixture, TabLeavesTheGridForTheNextControlAndShiftTabComesBack)
+{
+    QLineEdit before(&window), after(&window);
+    QWidget::setTabOrder(&before, edt);
+    QWidget::setTabOrder(edt, &after);
+    before.show();
+    after.show();
+    edt->setFocus();
+    preedit(QStringLiteral("글"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &after);
+    EXPECT_EQ(grid.streamText(), QStringLiteral("글")) << "the syllable lands, Tab types nothing";
+    EXPECT_EQ(after.text(), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), edt);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &before);
+    EXPECT_EQ(grid.streamText(), QStringLiteral("글"));
+}
+
+// Ctrl+Z and Ctrl+Y, sent to the focused box: each syllable, typed character and Backspace is
+// one step; undo stops at the text laid out; a new step drops the redo.
+TEST_F(WidgetFixture, UndoAndRedoStepThroughTheTyping)
+{
+    grid.setCell(1, 0, QStringLiteral("옛"));
+    edt->takeCell(2, 0);
+    edt->resetHistory();
+    const auto undo = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier); };
+
+    preedit(QStringLiteral("가"));
+    preedit(QStringLiteral("간"));
+    preedit(QStringLiteral("나"), QStringLiteral("가"));
+    preedit(QString(), QStringLiteral("나"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AB"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    ASSERT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ａ"));
+
+    const QStringList back = {QStringLiteral("옛|가|나|Ａ|Ｂ"), QStringLiteral("옛|가|나|Ａ"),
+                              QStringLiteral("옛|가|나"), QStringLiteral("옛|가"), QStringLiteral("옛")};
+    for (const QString &expected : back) {
+        undo();
+        EXPECT_EQ(rowText(grid, 0), expected);
+    }
+    undo();
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛")) << "the text laid out stays";
+    EXPECT_EQ(grid.col(), 2) << "the cursor is back where the typing began";
+
+    redo();
+    redo();
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ａ")) << "Ctrl+Shift+Z redoes as well";
+
+    // A syllable being composed is finished and taken back as one step.
+    preedit(QStringLiteral("다"));
+    undo();
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ａ"));
+    EXPECT_FALSE(edt->logic().composing());
+    preedit(QString(), QStringLiteral("다")); // the input method's copy of the finished syllable
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ａ"));
+
+    // A new step after an undo: nothing left to redo.
+    undo();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C"));
+    ASSERT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ｃ"));
+    redo();
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나|Ｃ"));
+    undo();
+    EXPECT_EQ(rowText(grid, 0), QStringLiteral("옛|가|나"));
 }
 
 TEST_F(WidgetFixture, ArrowWhileComposingCommitsOnce)
