@@ -1,4 +1,5 @@
 #include "app/TfrmMain.h"
+#include "platform/WindowPlace.h"
 
 #include "platform/Dialogs.h"
 #include "platform/DrawUnits.h"
@@ -157,10 +158,12 @@ void TfrmMain::resizeEvent(QResizeEvent *)
 
 void TfrmMain::sizeForMode(int clientWidth, int clientHeight)
 {
-    const QPoint centre = geometry().center();
-    resize(clientWidth, clientHeight);
+    QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = shown ? shown->availableGeometry() : QRect();
+    const QRect placed = placeWindow(QSize(clientWidth, clientHeight), geometry().center(), available);
+    resize(placed.size());
     if (!isVisible())
-        move(centre - rect().center());
+        move(placed.topLeft());
     layoutControls();
 }
 

@@ -113,12 +113,16 @@ void TMarCustomBoard::SetBoardColor(std::int32_t Value)
 void TMarCustomBoard::PaintBackground()
 {
     const QSize sz = size();
-    if (BoardImage.size() != sz)
-        BoardImage = sz.isEmpty() ? QImage() : QImage(sz, QImage::Format_RGB32);
+    const qreal ratio = pixelRatio();
+    const QSize pixels = (QSizeF(sz) * ratio).toSize();
+    if (BoardImage.size() != pixels || BoardImage.devicePixelRatio() != ratio) {
+        BoardImage = sz.isEmpty() ? QImage() : QImage(pixels, QImage::Format_RGB32);
+        BoardImage.setDevicePixelRatio(ratio);
+    }
     if (BoardImage.isNull())
         return;
     QPainter p(&BoardImage);
-    paintBoardBackground(p, BoardImage.rect(), FBoardColor, Background);
+    paintBoardBackground(p, QRect(QPoint(), sz), FBoardColor, Background);
 }
 
 void TMarCustomBoard::PaintItems()
@@ -206,13 +210,16 @@ void TMarCustomBoard::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     const QRegion dirty = e->region();
+    const qreal ratio = BoardImage.devicePixelRatio();
+    const QRect imageRect(QPoint(), BoardImage.deviceIndependentSize().toSize());
     for (const QRect &r : dirty) {
-        const QRect inImage = r & BoardImage.rect();
+        const QRect inImage = r & imageRect;
         if (!inImage.isEmpty())
-            p.drawImage(inImage.topLeft(), BoardImage, inImage);
+            p.drawImage(QRectF(inImage), BoardImage,
+                        QRectF(QPointF(inImage.topLeft()) * ratio, QSizeF(inImage.size()) * ratio));
     }
     // Only before the first redraw after a resize does the window reach past the picture.
-    for (const QRect &r : dirty.subtracted(QRegion(BoardImage.rect())))
+    for (const QRect &r : dirty.subtracted(QRegion(imageRect)))
         p.fillRect(r, fromColorValue(FBoardColor));
     if (!FFrames.empty()) {
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -45,6 +45,10 @@ public:
 
     // --- operations the host calls ---------------------------------------------------------
     void RedrawBoard() override;
+    // Pixels to each point of the picture: the screen's (150 % and 200 % screens get a
+    // picture as sharp as the text around it).
+    virtual qreal pixelRatio() const { return devicePixelRatioF(); }
+
     void CopyToBitmap(QImage &Bitmap) const;
     void DrawToBitmap(QImage &Bitmap) const;
 

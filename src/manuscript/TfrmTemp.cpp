@@ -112,7 +112,22 @@ QStringList TfrmTemp::memo2Lines(const QString &text) const
     return WrapTextLines(text, m_memo2Font, kMemo2Width - 2 * kMemoMargin);
 }
 
-void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page)
+namespace {
+
+// A white picture of the given size in drawing coordinates, with `ratio` pixels to each.
+QImage whitePicture(int width, int height, qreal ratio)
+{
+    QImage picture(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+    if (picture.isNull())
+        throw MaruError(QStringLiteral("메모리가 부족하여 그림을 만들 수 없습니다."));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+} // namespace
+
+void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page, qreal ratio)
 {
     using namespace ManuscriptGeometry;
     // The grid gets 30 rows, then one row per page row.
@@ -120,8 +135,7 @@ void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, in
     const int rowCount = qMax(1, int(rows.size()));
     m_gridTopRow = firstRowOfPage(qMax(1, page));
 
-    bitmap = QImage(kGridPageWidth, kGridPageHeight, QImage::Format_RGB32);
-    bitmap.fill(Qt::white);
+    bitmap = whitePicture(kGridPageWidth, kGridPageHeight, ratio);
     QPainter painter(&bitmap);
     painter.translate(kGridOffset, kGridOffset);
     const auto cellText = [this](int column, int row) -> QString {
@@ -134,16 +148,15 @@ void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, in
                         QSize(kGridPageWidth, kGridPageHeight));
 }
 
-void TfrmTemp::RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page)
+void TfrmTemp::RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page, qreal ratio)
 {
     checkPage(page, pages.size(), QStringLiteral("스캔한 답안"));
     const QImage picture = Jpeg::decode(pages.at(page - 1));
-    QImage result(picture.width(), picture.height() + 2 * kScanBand, QImage::Format_RGB32);
-    if (result.isNull())
-        throw MaruError(QStringLiteral("메모리가 부족하여 그림을 만들 수 없습니다."));
-    result.fill(Qt::white);
+    QImage result = whitePicture(picture.width(), picture.height() + 2 * kScanBand, ratio);
     QPainter painter(&result);
-    painter.drawImage(0, kScanBand, picture);
+    if (ratio != 1)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, kScanBand, picture.width(), picture.height()), picture);
     painter.end();
     bitmap = result;
 }
@@ -162,12 +175,11 @@ QStringList TfrmTemp::textPageLines(const QStringList &lines, int page) const
     return shown;
 }
 
-void TfrmTemp::RenderTextPage(const QStringList &lines, QImage &bitmap, int page)
+void TfrmTemp::RenderTextPage(const QStringList &lines, QImage &bitmap, int page, qreal ratio)
 {
     const QStringList shown = textPageLines(lines, page);
     const int height = 2 * kTextPageLines * lineHeight() + 10;
-    bitmap = QImage(memTempWidth(), height, QImage::Format_RGB32);
-    bitmap.fill(Qt::white);
+    bitmap = whitePicture(memTempWidth(), height, ratio);
     QPainter painter(&bitmap);
     drawLines(painter, m_font, shown, kTextOffset + kMemoMargin, kTextOffset, height);
 }
@@ -223,36 +235,36 @@ QStringList textLinesOf(RecordSet &records)
 
 } // namespace
 
-void TfrmTemp::RenderGridPage(RecordSet &records, QImage &bitmap, int page)
+void TfrmTemp::RenderGridPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
 {
-    RenderGridPage(gridRowsOf(records), bitmap, page);
+    RenderGridPage(gridRowsOf(records), bitmap, page, ratio);
 }
 
-void TfrmTemp::RenderScanPage(RecordSet &records, QImage &bitmap, int page)
+void TfrmTemp::RenderScanPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
 {
     checkPage(page, records.recordCount(), QStringLiteral("스캔한 답안"));
     records.moveTo(page - 1);
     const QByteArray jpeg = records.field(u"LImage").asBytes();
-    RenderScanPage(QList<QByteArray>{jpeg}, bitmap, 1);
+    RenderScanPage(QList<QByteArray>{jpeg}, bitmap, 1, ratio);
 }
 
-void TfrmTemp::RenderTextPage(RecordSet &records, QImage &bitmap, int page)
+void TfrmTemp::RenderTextPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
 {
-    RenderTextPage(textLinesOf(records), bitmap, page);
+    RenderTextPage(textLinesOf(records), bitmap, page, ratio);
 }
 
-bool TfrmTemp::RenderAnswerPage(RecordSet &records, QImage &bitmap, int page)
+bool TfrmTemp::RenderAnswerPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
 {
     switch (kindOf(records)) {
     case 0:
     case AnswerSheet::Grid:
-        RenderGridPage(records, bitmap, page);
+        RenderGridPage(records, bitmap, page, ratio);
         return true;
     case AnswerSheet::Blank:
-        RenderTextPage(records, bitmap, page);
+        RenderTextPage(records, bitmap, page, ratio);
         return true;
     case AnswerSheet::Scan:
-        RenderScanPage(records, bitmap, page);
+        RenderScanPage(records, bitmap, page, ratio);
         return true;
     default:
         return false;

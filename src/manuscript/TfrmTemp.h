@@ -46,24 +46,26 @@ public:
 
     // Page `page` (from 1) of a manuscript answer: rows are the answer's grid rows, each with
     // the cells of columns 1 … 21. 650 × 880, the page's 30 rows drawn at (10, 10).
-    void RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page);
+    // Every page picture takes a pixel ratio: at 2 it has twice the pixels each way, drawn
+    // in the same coordinates (a screen at 200 % shows it sharp); prints and thumbnails use 1.
+    void RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page, qreal ratio = 1);
     // Page `page` of a scanned answer: the JPEG of pages[page − 1] on a white picture 20 pixels
     // higher, drawn 10 pixels down. Throws for a missing page or bad JPEG data.
-    void RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page);
+    void RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page, qreal ratio = 1);
     // Page `page` of a blank-page answer in lines: 30 lines, each followed by a blank line.
-    void RenderTextPage(const QStringList &lines, QImage &bitmap, int page);
+    void RenderTextPage(const QStringList &lines, QImage &bitmap, int page, qreal ratio = 1);
     // A picture of a block of text, 183 pixels wide.
     void RenderTextBlock(const QString &text, QImage &bitmap);
 
     // The same pictures from an answer in row form (one record per grid row, text line or
     // scanned page; fields L1 … L21, LText, LImage found by name). The current record moves.
-    void RenderGridPage(RecordSet &records, QImage &bitmap, int page);
-    void RenderScanPage(RecordSet &records, QImage &bitmap, int page);
-    void RenderTextPage(RecordSet &records, QImage &bitmap, int page);
+    void RenderGridPage(RecordSet &records, QImage &bitmap, int page, qreal ratio = 1);
+    void RenderScanPage(RecordSet &records, QImage &bitmap, int page, qreal ratio = 1);
+    void RenderTextPage(RecordSet &records, QImage &bitmap, int page, qreal ratio = 1);
 
     // The page picture by the sheet kind of the first record (NType): kinds 0 and 1 grid,
     // 2 blank page, 3 scanned. Returns false, leaving bitmap alone, for any other kind.
-    bool RenderAnswerPage(RecordSet &records, QImage &bitmap, int page);
+    bool RenderAnswerPage(RecordSet &records, QImage &bitmap, int page, qreal ratio = 1);
     // Pages of an answer in row form: 30 grid rows or text lines a page, or one per scan
     // (at least 1 for the grid and text kinds, 0 for other kinds).
     static int pageCount(RecordSet &records);

@@ -78,7 +78,7 @@ const PageRecords &CorrectionSession::showPage(int index)
     storePage();
     m_shown = CorrectionRecords::restorePage(cdTemp, index + 1);
     // A page the renderer cannot draw (an answer of an unknown kind) keeps the picture before.
-    TfrmTemp::instance().RenderAnswerPage(cdTempEditor, m_shownPicture, index + 1);
+    TfrmTemp::instance().RenderAnswerPage(cdTempEditor, m_shownPicture, index + 1, shownPixelRatio);
     m_history.pageShown(index, m_shown.marks);
     FShownPage = index;
     return m_shown;
@@ -116,7 +116,7 @@ QImage CorrectionSession::pagePicture(int index)
         cdTeacher.moveTo(index);
         return Jpeg::decode(cdTeacher.field(cdTeacher.fieldNo(u"Image")).asBytes());
     }
-    if (index == FShownPage)
+    if (index == FShownPage && m_shownPicture.devicePixelRatio() == 1)
         return m_shownPicture;
     QImage picture;
     TfrmTemp::instance().RenderAnswerPage(cdTempEditor, picture, index + 1);

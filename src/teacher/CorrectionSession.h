@@ -67,6 +67,9 @@ public:
     const PageRecords &showPage(int index);
     const PageRecords &shownPage() const { return m_shown; }
     const QImage &shownPicture() const { return m_shownPicture; }
+    // Pixels to each point of the shown page's picture: the board's screen at 150 % or 200 %
+    // shows it sharp. Every other picture (prints, the thumbnail) is drawn at 1.
+    qreal shownPixelRatio = 1;
     // Writes the page shown into the working set (nothing when none is shown).
     void storePage();
     // The marks of the page shown as the board holds them once shown (a mark drawn for the first

@@ -63,9 +63,11 @@ QString teacherAsset(const char *name)
 
 // A palette button's picture: the mark the tool draws, by the mark drawing code itself, so
 // the palette always shows what the board will draw. The selection arrow has no mark.
-QIcon toolIcon(TDrawTool tool)
+// A palette button's picture, 21 × 21 points, with `ratio` pixels to each point.
+QPixmap toolPicture(TDrawTool tool, qreal ratio)
 {
-    QImage image(21, 21, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qRound(21 * ratio), qRound(21 * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter p(&image);
     if (tool == TDrawTool::dtSelect) {
@@ -86,7 +88,16 @@ QIcon toolIcon(TDrawTool tool)
         item.Draw(p);
     }
     p.end();
-    return QIcon(QPixmap::fromImage(image));
+    return QPixmap::fromImage(image);
+}
+
+// Drawn for screens at 100 %, 150 % and 200 %: each shows its own, not one blown up.
+QIcon toolIcon(TDrawTool tool)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        icon.addPixmap(toolPicture(tool, ratio));
+    return icon;
 }
 
 // The point box's line edit takes a change only when it leaves digits alone.
@@ -156,10 +167,22 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Label14->hide();
 
     // Tool palette.
+    // Tool palette: it scrolls when the window is too short to show it whole.
     pnlLeft = makePanel(this, "pnlLeft", Qt::white);
-    auto *paletteBack = makePicture(pnlLeft, "imgPalette", teacherAsset("palette_bg.svg"));
+    paletteScroll = new QScrollArea(pnlLeft);
+    paletteScroll->setObjectName(QStringLiteral("paletteScroll"));
+    paletteScroll->setFrameShape(QFrame::NoFrame);
+    paletteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paletteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    paletteScroll->setFocusPolicy(Qt::NoFocus);
+    paletteContent = makePanel(nullptr, "paletteContent", Qt::white);
+    auto *paletteBack = makePicture(paletteContent, "imgPalette", teacherAsset("palette_bg.svg"));
     paletteBack->move(0, 0);
     buildPalette();
+    paletteContent->setFixedSize(kLeftWidth,
+                                 std::max(paletteBack->height(),
+                                          kPaletteRowTop.back() + kPaletteButtonSize + 4));
+    paletteScroll->setWidget(paletteContent);
 
     // Paging.
     Panel2 = makePanel(this, "Panel2", Qt::white);
@@ -324,7 +347,7 @@ void TfmeTeacher::buildPalette()
     paletteGroup = new QButtonGroup(this);
     paletteGroup->setExclusive(true);
     for (const PaletteButton &b : kPalette) {
-        auto *tb = new QToolButton(pnlLeft);
+        auto *tb = new QToolButton(paletteContent);
         tb->setObjectName(QString::fromLatin1(b.name));
         tb->setCheckable(true);
         tb->setAutoRaise(true);
@@ -362,6 +385,7 @@ void TfmeTeacher::layoutControls()
     const int left = pnlLeft->isVisibleTo(this) ? kLeftWidth : 0;
     const int right = pnlRight->isVisibleTo(this) ? kRightWidth : 0;
     pnlLeft->setGeometry(0, kTopHeight, kLeftWidth, middle);
+    paletteScroll->setGeometry(0, 0, kLeftWidth, middle);
     pnlRight->setGeometry(w - kRightWidth, kTopHeight, kRightWidth, middle);
     Panel2->setGeometry(left, kTopHeight, w - left - right, kPagingHeight);
     ScrollBox1->setGeometry(left, kTopHeight + kPagingHeight, w - left - right, qMax(0, middle - kPagingHeight));
@@ -455,6 +479,7 @@ void TfmeTeacher::cmbListChange()
     if (index < 0)
         return;
     if (FMode == 1) {
+        m_session.shownPixelRatio = Board->pixelRatio();
         m_session.showPage(index);
         RestorePage();
     } else {
@@ -474,8 +499,9 @@ void TfmeTeacher::RestorePage()
     Board->Background = m_session.shownPicture();
     ScrollBox1->verticalScrollBar()->setValue(0);
     Board->move(0, 0);
-    Board->resize(Board->Background.size());
-    scrollContent->resize(Board->Background.size());
+    const QSize pageSize = Board->Background.deviceIndependentSize().toSize();
+    Board->resize(pageSize);
+    scrollContent->resize(pageSize);
 
     Memo2->clear();
     showMarks(page.marks);

@@ -143,6 +143,8 @@ public:
     QLabel *Label13;
     QLabel *Label14;
     QFrame *pnlLeft;
+    QScrollArea *paletteScroll;
+    QFrame *paletteContent; // the palette's picture and buttons, inside paletteScroll
     QButtonGroup *paletteGroup;
     QList<QToolButton *> toolButtons; // in palette table order
     QToolButton *btnCursor;

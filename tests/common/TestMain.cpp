@@ -2,6 +2,7 @@
 #include "platform/Guard.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,12 +23,29 @@ class PrivateDataHome : public ::testing::EmptyTestEventListener {
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// The offscreen screen is 800 × 800 unless told otherwise, smaller than the workspaces: the
+// tests get an ordinary school PC's 1920 × 1080 (the programs they start too). The file stays
+// for the run.
+void offscreenLikeAPc()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return;
+    static QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "pc", "x": 0, "y": 0, "width": 1920, "height": 1080}]})") < 0)
+        return;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenLikeAPc();
     // The web engine refuses to start its sandbox as root (CI runs as root).
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

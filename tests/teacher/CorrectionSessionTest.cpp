@@ -274,3 +274,29 @@ TEST(CorrectionSession, CommentsComeBackAsTyped)
 }
 
 } // namespace
+
+// On a screen at 200 % the page shown has two pixels to each point, in the same coordinates;
+// the pictures that leave the program (thumbnail, prints) stay at one.
+TEST(CorrectionSession, TheShownPageFollowsTheScreenAndEveryOtherPictureStaysAtOne)
+{
+    CorrectionSession plain;
+    open(plain);
+    plain.showPage(0);
+    const QImage one = plain.shownPicture();
+    const QImage corrected = plain.correctedPage(0);
+
+    CorrectionSession sharp;
+    open(sharp);
+    sharp.shownPixelRatio = 2;
+    sharp.showPage(0);
+    const QImage two = sharp.shownPicture();
+    EXPECT_EQ(two.devicePixelRatio(), 2);
+    EXPECT_EQ(two.size(), one.size() * 2);
+    EXPECT_EQ(two.deviceIndependentSize(), QSizeF(one.size()));
+    QImage blownUp = one.scaled(two.size());
+    blownUp.setDevicePixelRatio(2);
+    EXPECT_FALSE(two == blownUp) << "drawn anew, not the page at one blown up";
+
+    EXPECT_TRUE(sharp.pagePicture(0) == one);
+    EXPECT_TRUE(sharp.correctedPage(0) == corrected);
+}

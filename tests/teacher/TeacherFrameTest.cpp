@@ -954,3 +954,55 @@ TEST_F(TeacherFrame, CommentsEndingInEmptyLinesComeBackAsTyped)
 }
 
 } // namespace
+
+// On screens at 150 % and 200 % each palette button shows a picture drawn at that ratio, not
+// the 100 % one blown up.
+TEST_F(TeacherFrame, PaletteIconsAreDrawnForEachScreenRatio)
+{
+    for (QToolButton *b : frame.toolButtons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QIcon icon = b->icon();
+        const QImage one = icon.pixmap(QSize(21, 21), 1.0).toImage();
+        for (const qreal ratio : {1.5, 2.0}) {
+            const QImage sharp = icon.pixmap(QSize(21, 21), ratio).toImage();
+            EXPECT_EQ(sharp.devicePixelRatio(), ratio);
+            EXPECT_EQ(sharp.width(), qRound(21 * ratio));
+            QImage blownUp = one.scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(sharp.format());
+            blownUp.setDevicePixelRatio(ratio);
+            EXPECT_FALSE(sharp == blownUp);
+        }
+    }
+}
+
+// A window too short for the palette (a small screen with a task bar): the palette scrolls and
+// its last button can be reached; tall enough, it shows whole without a scroll bar.
+TEST_F(TeacherFrame, ThePaletteScrollsWhenTheWindowIsTooShort)
+{
+    open();
+    frame.resize(1018, 600);
+    QCoreApplication::processEvents(); // the scroll bar shows once the area has laid itself out
+    QScrollBar *bar = frame.paletteScroll->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisibleTo(&frame));
+    QToolButton *last = frame.toolButtons.last();
+    const auto lastShown = [&] {
+        const QRect inView(last->mapTo(frame.paletteScroll->viewport(), QPoint()), last->size());
+        return frame.paletteScroll->viewport()->rect().contains(inView);
+    };
+    EXPECT_FALSE(lastShown());
+    // The teacher clicks below the handle until the scroll bar is at its end.
+    for (int i = 0; i < 10 && bar->value() < bar->maximum(); ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_TRUE(lastShown());
+    EXPECT_LE(last->mapTo(&frame, QPoint(last->width(), 0)).x(), bar->mapTo(&frame, QPoint()).x())
+        << "the scroll bar covers no button";
+
+    frame.resize(1018, 689);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisibleTo(&frame));
+    for (QToolButton *b : frame.toolButtons) {
+        const QRect inView(b->mapTo(frame.paletteScroll->viewport(), QPoint()), b->size());
+        EXPECT_TRUE(frame.paletteScroll->viewport()->rect().contains(inView))
+            << b->objectName().toStdString();
+    }
+}
