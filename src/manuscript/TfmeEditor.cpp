@@ -84,20 +84,21 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     // Tool strip.
     Panel2 = makePanel(this, "Panel2", Qt::white);
     Panel3 = makePanel(Panel2, "Panel3", kStripColour);
-    btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.svg", {16, 8});
-    btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.svg", {88, 8});
-    btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.svg", {150, 8});
+    // The buttons (29 high) end above the notice line at 36, whatever the screen's scale.
+    btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.svg", {16, 4});
+    btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.svg", {88, 4});
+    btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.svg", {150, 4});
     btnAG->hide();
     Image2 = new QLabel(Panel3);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(QPixmap(QStringLiteral(":/assets/editor/clock.svg")));
-    Image2->move(244, 16);
+    Image2->move(244, 12);
     Image2->adjustSize();
     const QFont infoFont = gulimCheFont(13, true);
     lblTime = makeLabel(Panel3, "lblTime", QStringLiteral("0"), infoFont, kClockColour);
-    lblTime->move(264, 16);
+    lblTime->move(264, 12);
     lblCount = makeLabel(Panel3, "lblCount", QStringLiteral("0"), infoFont, kClockColour);
-    lblCount->move(356, 16);
+    lblCount->move(356, 12);
     Label5 = makeLabel(Panel3, "Label5", QStringLiteral("[주의]"), gulimCheFont(13), Qt::red);
     Label5->move(16, 36);
     Label6 = makeLabel(Panel3, "Label6",

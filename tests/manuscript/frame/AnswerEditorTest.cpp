@@ -203,6 +203,21 @@ TEST_F(EditorFrame, TypingStartsTheClockAndMarksTheAnswer)
 }
 
 // Outside 1,500 ± 150 letters the count turns to the warning colour and says why.
+// The notice line stays clear of the sheet buttons above it (it was cut by their edges).
+TEST_F(EditorFrame, TheSheetButtonsStayClearOfTheNotice)
+{
+    editor.resize(800, 559);
+    editor.show();
+    QLabel *notice = editor.findChild<QLabel *>(QStringLiteral("Label5"));
+    QLabel *rule = editor.findChild<QLabel *>(QStringLiteral("Label6"));
+    ASSERT_TRUE(notice && rule);
+    for (ClickableImage *b : {editor.btn1, editor.btn2, editor.btnAG}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        for (QLabel *l : {notice, rule})
+            EXPECT_FALSE(b->geometry().intersects(l->geometry())) << l->objectName().toStdString();
+    }
+}
+
 TEST_F(EditorFrame, TheCountWarnsOutsideTheRequiredLength)
 {
     struct Case {
