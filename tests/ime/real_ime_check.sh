@@ -407,6 +407,19 @@ EOF
     settle
     check_teacher 가나다 "" 라
   }
+  # A remark of the bank by its key (Ctrl+1) while a syllable is being composed: the syllable
+  # lands first, once, the remark after it, and typing goes on after the remark.
+  case_teacher_remark_key() {
+    local remark="문단을 시작할 때는 첫 칸을 비우고 쓰세요."
+    click page
+    compose_ganada || return 1
+    keys ctrl+1
+    settle
+    keys f k space
+    wait_for "^page 가나다${remark}라 \$" || return 1
+    settle
+    check_teacher "" "가나다${remark}라 " 표시
+  }
   case_teacher_mark_to_overall() {
     open_mark_dialog || return 1
     compose_ganada || return 1
@@ -426,7 +439,7 @@ EOF
   else
     echo "  (xmessage is not installed: window deactivation is not checked)"
   fi
-  teacher_cases="teacher_overall_to_page teacher_page_to_overall teacher_overall_to_mark teacher_mark_to_overall"
+  teacher_cases="teacher_overall_to_page teacher_page_to_overall teacher_overall_to_mark teacher_mark_to_overall teacher_remark_key"
   read -ra cases <<< "${REAL_IME_CASES:-$all_cases $teacher_cases}"
   now() { date +%s.%N; }
   took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
