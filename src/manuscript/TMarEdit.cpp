@@ -67,8 +67,13 @@ void TMarEdit::resetHistory()
 
 void TMarEdit::noteStep()
 {
-    if (m_logic.grid())
+    if (!m_logic.grid())
+        return;
+    // The grid itself unless a syllable being composed holds a cell of it: no copy per key.
+    if (m_logic.composing())
         m_history.note(m_logic.committedGrid());
+    else
+        m_history.note(*m_logic.grid());
 }
 
 void TMarEdit::stepHistory(bool back)
