@@ -1,15 +1,23 @@
-// Encoding the correction thumbnail (a page with its marks, the comment beside it and the
-// watermark, about 900 x 880) through Thumbnail::encode, against TurboJPEG alone
-// (tjCompress2 with the same settings on the same pixels, its handle made once) in the same
-// run. Goal: at most 1.1 x.
+// The correction thumbnail as a save makes it: page 1 of the answer drawn with its 50 marks,
+// its comment beside it, the watermark, the JPEG (CorrectionSession::saveThumbnailPicture,
+// Thumbnail::drawWatermark, Thumbnail::encode). Goal: the whole within 25 ms, warm.
+// And the encoding alone through Thumbnail::encode against TurboJPEG alone (tjCompress2 with
+// the same settings on the same pixels, its handle made once) in the same run. Goal: at most
+// 1.1 x.
 
 #include "BenchSupport.h"
+#include "DemoData.h"
+#include "board/TDrawTool.h"
+#include "platform/DataPacket.h"
 #include "platform/Fonts.h"
+#include "teacher/CorrectionSession.h"
 #include "teacher/Thumbnail.h"
 
 #include <QPainter>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -82,6 +90,57 @@ void BM_TurboJpegAlone(benchmark::State &state)
 }
 BENCHMARK(BM_TurboJpegAlone)->Unit(benchmark::kMicrosecond);
 
+// The seeded correction of the three-page answer, with page 1 carrying 50 marks of every kind
+// and a comment of fifteen lines.
+void openBusyCorrection(CorrectionSession &session)
+{
+    DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), session.cdEditor);
+    DataPacket::read(DemoData::gridCorrection(), session.cdTeacher);
+    session.buildPages(QString());
+    session.showPage(0);
+    QList<MarkRecord> marks;
+    for (int i = 0; i < 50; ++i) {
+        MarkRecord m;
+        m.Left = 20 + (i * 67) % 560;
+        m.Top = 20 + (i * 131) % 800;
+        m.Right = m.Left + 40 + i % 3 * 20;
+        m.Bottom = m.Top + 25;
+        m.FontSize = 10;
+        m.FontName = QStringLiteral("굴림체");
+        m.FontColor = 255;
+        m.DrawTool = toOrdinal(TDrawTool::dt11)
+            + i % (toOrdinal(TDrawTool::dtNumber) - toOrdinal(TDrawTool::dt11));
+        m.Strings = m.DrawTool == toOrdinal(TDrawTool::dtText) ? QStringLiteral("문장을 짧게") : QString();
+        m.Key = i;
+        marks << m;
+    }
+    session.setShownMarks(marks);
+    QStringList comment;
+    for (int i = 1; i <= 15; ++i)
+        comment << QStringLiteral("(%1) 주어와 서술어가 서로 어울리지 않습니다. 다시 써 보세요.").arg(i);
+    session.setShownComment(comment.join(QStringLiteral("\r\n")));
+    // The teacher is on page 2 when saving: page 1's picture is drawn anew for the thumbnail.
+    session.showPage(1);
+}
+
+constexpr int kCommentColumn = 220; // the page comment's width in the workspace
+
+QByteArray wholeThumbnail(CorrectionSession &session)
+{
+    QImage picture = session.saveThumbnailPicture(kCommentColumn);
+    Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
+    return Thumbnail::encode(picture);
+}
+
+void BM_WholeThumbnail(benchmark::State &state)
+{
+    CorrectionSession session;
+    openBusyCorrection(session);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wholeThumbnail(session).size());
+}
+BENCHMARK(BM_WholeThumbnail)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,5 +158,22 @@ int main(int argc, char **argv)
                                              [&] { benchmark::DoNotOptimize(tj.encode(image)); }});
         std::printf("taken in turn, fastest of 40 (us): Thumbnail::encode %.0f, tjCompress2 %.0f\n", best[0], best[1]);
         std::printf("Thumbnail::encode / tjCompress2 = %.2f x (goal: at most 1.1 x)\n", best[0] / best[1]);
+
+        CorrectionSession session;
+        openBusyCorrection(session);
+        const QByteArray jpeg = wholeThumbnail(session); // warm: fonts and renderer ready
+        std::vector<double> times;
+        for (int i = 0; i < 21; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(wholeThumbnail(session).size());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("\nthe whole thumbnail of a page with 50 marks and a comment (%lld bytes), 21 runs: "
+                    "fastest %.1f ms, "
+                    "median %.1f ms\n",
+                    static_cast<long long>(jpeg.size()), times.front(), times[times.size() / 2]);
+        std::printf("whole_thumbnail = %.1f ms (goal: at most 25 ms)\n", times[times.size() / 2]);
     });
 }
