@@ -12,6 +12,19 @@ void ManuscriptGrid::setRowCount(int rows)
     m_rows.resize(std::max(rows, 1));
 }
 
+void ManuscriptGrid::replaceRows(int first, int count, const std::vector<Row> &rows)
+{
+    const auto at = m_rows.begin() + first;
+    const size_t common = std::min(size_t(count), rows.size());
+    std::copy(rows.begin(), rows.begin() + std::ptrdiff_t(common), at);
+    if (rows.size() > common)
+        m_rows.insert(at + std::ptrdiff_t(common), rows.begin() + std::ptrdiff_t(common), rows.end());
+    else
+        m_rows.erase(at + std::ptrdiff_t(common), at + count);
+    if (m_rows.empty())
+        m_rows.resize(1);
+}
+
 void ManuscriptGrid::growTo(int rows)
 {
     if (rows > rowCount())

@@ -62,13 +62,19 @@ public:
     // the blanks left out).
     QString streamText() const;
 
+    // Whole rows, for the typing history: the cells of row r (from the margin column on), and
+    // rows [first, first + count) replaced by `rows` (the grid grows or shrinks by the
+    // difference).
+    using Row = std::array<QString, ColumnCount>;
+    const Row &rowCells(int r) const { return m_rows[size_t(r)]; }
+    void replaceRows(int first, int count, const std::vector<Row> &rows);
+
     // Whether the cell may sit in the hanging column: ".", ",", "?" or "？".
     static bool IsHangingMark(QStringView text);
     // An empty cell: no text, or only blanks (a stored empty cell reads back as one space).
     static bool isEmpty(QStringView text);
 
 private:
-    using Row = std::array<QString, ColumnCount>;
     void rewrite(int writeCol, int writeRow, int readCol, int readRow, int drop);
 
     std::vector<Row> m_rows;

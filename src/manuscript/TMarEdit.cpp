@@ -81,10 +81,10 @@ void TMarEdit::stepHistory(bool back)
     // The syllable being composed is a step of its own: it lands, then the undo takes it back.
     if (m_logic.composing())
         finishShown();
-    const std::optional<ManuscriptGrid> state = back ? m_history.undo() : m_history.redo();
-    if (!state)
+    ManuscriptGrid state;
+    if (!(back ? m_history.undo(state) : m_history.redo(state)))
         return;
-    guarded([&] { m_logic.restore(*state); });
+    guarded([&] { m_logic.restore(state); });
     afterInput();
 }
 

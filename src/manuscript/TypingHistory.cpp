@@ -1,6 +1,6 @@
 #include "manuscript/TypingHistory.h"
 
-#include "manuscript/AnswerText.h"
+#include <algorithm>
 
 void TypingHistory::reset(const ManuscriptGrid &laidOut)
 {
@@ -11,34 +11,62 @@ void TypingHistory::reset(const ManuscriptGrid &laidOut)
 
 void TypingHistory::note(const ManuscriptGrid &now)
 {
-    if (AnswerText::sameCells(now, m_noted)) {
+    const int was = m_noted.rowCount(), is = now.rowCount();
+    const int common = std::min(was, is);
+    // The rows that changed lie between those equal from the top and those equal from the end.
+    int first = 0;
+    while (first < common && m_noted.rowCells(first) == now.rowCells(first))
+        ++first;
+    const QPoint cursor(now.col(), now.row());
+    if (first == was && first == is) {
         // The cursor moved: an undo of the next step comes back here.
-        m_noted.setCurrent(now.col(), now.row());
+        m_noted.setCurrent(cursor.x(), cursor.y());
         return;
     }
-    m_undo.push_back(std::move(m_noted));
+    int same = 0;
+    while (same < common - first && m_noted.rowCells(was - 1 - same) == now.rowCells(is - 1 - same))
+        ++same;
+    Step step;
+    step.first = first;
+    step.before.cursor = QPoint(m_noted.col(), m_noted.row());
+    step.after.cursor = cursor;
+    for (int r = first; r < was - same; ++r)
+        step.before.rows.push_back(m_noted.rowCells(r));
+    for (int r = first; r < is - same; ++r)
+        step.after.rows.push_back(now.rowCells(r));
+    apply(m_noted, first, step.before, step.after);
+    m_undo.push_back(std::move(step));
     if (int(m_undo.size()) > MostSteps)
         m_undo.pop_front();
     m_redo.clear();
-    m_noted = now;
 }
 
-std::optional<ManuscriptGrid> TypingHistory::undo()
+void TypingHistory::apply(ManuscriptGrid &grid, int first, const Rows &from, const Rows &to)
+{
+    grid.replaceRows(first, int(from.rows.size()), to.rows);
+    grid.setCurrent(to.cursor.x(), to.cursor.y());
+}
+
+bool TypingHistory::undo(ManuscriptGrid &grid)
 {
     if (m_undo.empty())
-        return std::nullopt;
-    m_redo.push_back(std::move(m_noted));
-    m_noted = std::move(m_undo.back());
+        return false;
+    Step step = std::move(m_undo.back());
     m_undo.pop_back();
-    return m_noted;
+    apply(m_noted, step.first, step.after, step.before);
+    grid = m_noted;
+    m_redo.push_back(std::move(step));
+    return true;
 }
 
-std::optional<ManuscriptGrid> TypingHistory::redo()
+bool TypingHistory::redo(ManuscriptGrid &grid)
 {
     if (m_redo.empty())
-        return std::nullopt;
-    m_undo.push_back(std::move(m_noted));
-    m_noted = std::move(m_redo.back());
+        return false;
+    Step step = std::move(m_redo.back());
     m_redo.pop_back();
-    return m_noted;
+    apply(m_noted, step.first, step.before, step.after);
+    grid = m_noted;
+    m_undo.push_back(std::move(step));
+    return true;
 }

@@ -2,17 +2,20 @@
 
 #include "manuscript/ManuscriptGrid.h"
 
-#include <deque>
-#include <optional>
+#include <QPoint>
 
-// Undo and redo of the pupil's typing in the grid. The history keeps whole grids (the cells
-// and the cursor), one for each step: a syllable, a typed character, a Backspace, a line break.
-// The text laid out last (an answer loaded, a draft restored) is the floor: undo goes back to
-// it and no further. A new step after an undo drops what could have been redone.
+#include <deque>
+#include <vector>
+
+// Undo and redo of the pupil's typing in the grid. Each step is a syllable, a typed
+// character, a Backspace or a line break that changed the cells; it keeps the rows it changed,
+// as they were and as they became, and where the cursor stood. The text laid out last (an
+// answer loaded, a draft restored) is the floor: undo goes back to it and no further. A new
+// step after an undo drops what could have been redone.
 class TypingHistory {
 public:
-    // Steps kept; the oldest goes first. A 300-row grid takes about 160 KB a step.
-    static constexpr int MostSteps = 100;
+    // Steps kept; the oldest goes first.
+    static constexpr int MostSteps = 200;
 
     // The grid as laid out: the floor, and the state noted last.
     void reset(const ManuscriptGrid &laidOut);
@@ -21,12 +24,23 @@ public:
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
-    // The state to show after one step back or forward; nothing when there is none.
-    std::optional<ManuscriptGrid> undo();
-    std::optional<ManuscriptGrid> redo();
+    // One step back or forward applied to `grid` (the grid shown, as noted last): its rows
+    // and cursor as they were before (after) the step. False when there is none.
+    bool undo(ManuscriptGrid &grid);
+    bool redo(ManuscriptGrid &grid);
 
 private:
-    std::deque<ManuscriptGrid> m_undo;
-    std::deque<ManuscriptGrid> m_redo;
-    ManuscriptGrid m_noted;
+    struct Rows {
+        std::vector<ManuscriptGrid::Row> rows;
+        QPoint cursor;
+    };
+    struct Step {
+        int first = 0; // the first row that changed
+        Rows before, after;
+    };
+    static void apply(ManuscriptGrid &grid, int first, const Rows &from, const Rows &to);
+
+    std::deque<Step> m_undo;
+    std::deque<Step> m_redo;
+    ManuscriptGrid m_noted; // the grid as noted last: kept up to date row by row
 };
