@@ -1,4 +1,5 @@
 #include "records/AnswerSheet.h"
+#include "manuscript/AnswerPacket.h"
 #include "manuscript/AnswerText.h"
 #include "platform/ClickableImage.h"
 #include "platform/DataPacket.h"
@@ -36,13 +37,7 @@ ManuscriptGrid gridWith(const QList<std::tuple<int, int, const char *>> &cells, 
 
 QByteArray gridPacket(const ManuscriptGrid &grid)
 {
-    AnswerSheet::GridCells cells(grid.rowCount());
-    for (int r = 0; r < grid.rowCount(); ++r)
-        for (int c = 1; c <= 21; ++c)
-            cells.setCell(r, c, grid.cell(c, r));
-    RecordSet sheet(FieldLists::answerSheet());
-    AnswerSheet::appendGridSheet(sheet, "1001", cells);
-    return DataPacket::write(sheet);
+    return AnswerPacket::build(RecordSet(FieldLists::answerSheet()), {AnswerSheet::Grid, "1001", &grid});
 }
 
 void load(TfmeEditor &editor, const QByteArray &packet)
