@@ -204,6 +204,42 @@ void TfmeEditor::setInx(int kind)
     refreshCount();
 }
 
+QString TfmeEditor::open(const Launch &launch)
+{
+    static_cast<AnswerLaunch &>(*this) = launch.answer;
+    launch.requireFields();
+
+    btnAG->setVisible(!FDiscussionUrl.trimmed().isEmpty());
+    clickTag(FGridSheet ? TagGrid : TagBlank);
+    if (FFixSheet) {
+        btn1->setVisible(FGridSheet);
+        btn2->setVisible(!FGridSheet);
+    }
+    QString loadError;
+    if (FLoadSaved && !FAnswerUrl.isEmpty()) {
+        try {
+            QBuffer stream;
+            // An answer larger than the program opens is not taken in whole first.
+            DownloadTo(FAnswerUrl, stream, AnswerSheet::kMaxAnswerBytes);
+            LoadAnswer(stream);
+        } catch (...) {
+            loadError = errorMessage(std::current_exception());
+        }
+    }
+    if (!FEditable || !loadError.isNull())
+        MakeReadOnly();
+    show();
+    ShowAnswer();
+    // Work that a crash kept from the server comes back when the pupil wants it.
+    offerDraft();
+    refreshCount();
+    if (loadError.isNull())
+        return QString();
+    return QStringLiteral("저장해 둔 답안을 불러오지 못했습니다. 답안이 지워지지 않도록 지금은 쓰거나 "
+                          "저장할 수 없습니다. 창을 닫고 다시 열어 주세요.\n(%1)")
+        .arg(loadError);
+}
+
 void TfmeEditor::BtnClick(ClickableImage *sender)
 {
     clickTag(sender->Tag);

@@ -80,6 +80,14 @@ public:
     // The cells of the manuscript sheet.
     ManuscriptGrid &cells() { return m_cells; }
 
+    // Opens the workspace on an answer launch: the launch members and the controls they
+    // decide, the sheet kind asked for, the saved answer downloaded when the launch asks for
+    // it, a kept draft offered, the letter count. Raises the launch's missing field before any
+    // control changes. A saved answer that cannot be loaded leaves the workspace read-only (a
+    // sheet that does not show it must never be saved over it): the message to show is
+    // returned, a null text when all went well.
+    QString open(const Launch &launch);
+
     void BtnClick(ClickableImage *sender);
     void clickTag(int tag);
     void LoadAnswer(QBuffer &stream);
