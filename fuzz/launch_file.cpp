@@ -1,6 +1,5 @@
 // Launch files come from outside: reading and splitting must never crash whatever the bytes.
 #include "records/LaunchFile.h"
-#include "platform/MaruError.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,22 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One field more than the text holds separators, and no zero byte survives.
     if (fields.size() != text.count('\x03') + 1 || text.contains('\0'))
         std::abort();
-    const QStringList decoded = LaunchFile::fieldsFromBytes(bytes);
-    try {
-        AnswerLaunch answer;
-        TeacherLaunch teacher;
-        switch (launchModeOf(decoded)) {
-        case LaunchMode::Answer:
-            copyLaunchFields(decoded, answer);
-            break;
-        case LaunchMode::Correction:
-        case LaunchMode::Review:
-            copyLaunchFields(launchModeOf(decoded), decoded, teacher);
-            break;
-        case LaunchMode::None:
-            break;
-        }
-    } catch (const MaruError &) {
-    }
+    // The program's one parser never raises: a launch short of fields says so and keeps its mode.
+    const Launch launch = Launch::parse(bytes);
+    if (launch.state != Launch::State::Read || launch.mode != launchModeOf(LaunchFile::fieldsFromBytes(bytes))
+        || (launch.mode == LaunchMode::None && !launch.fieldError.isEmpty()))
+        std::abort();
     return 0;
 }

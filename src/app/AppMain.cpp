@@ -98,23 +98,14 @@ void setUpApplication()
 namespace {
 
 // Sends the request of the saved answer that an answer launch will load.
-void prefetchSavedAnswer(const QString &launchPath)
+void prefetchSavedAnswer(const Launch &launch)
 {
-    QFile file(launchPath);
-    constexpr qint64 kMaxLaunchFile = 1 << 20; // as the window reads it
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLaunchFile)
+    // A launch the window cannot open is reported by the window.
+    if (launch.state != Launch::State::Read || launch.mode != LaunchMode::Answer
+        || !launch.fieldError.isEmpty())
         return;
-    const QStringList fields = LaunchFile::fieldsFromBytes(file.readAll());
-    if (launchModeOf(fields) != LaunchMode::Answer)
-        return;
-    try {
-        AnswerLaunch answer;
-        copyLaunchFields(fields, answer);
-        if (answer.FLoadSaved && !answer.FAnswerUrl.isEmpty())
-            PrefetchDownload(answer.FAnswerUrl, AnswerSheet::kMaxAnswerBytes);
-    } catch (const MaruError &) {
-        // the window reports what is wrong with the launch file
-    }
+    if (launch.answer.FLoadSaved && !launch.answer.FAnswerUrl.isEmpty())
+        PrefetchDownload(launch.answer.FAnswerUrl, AnswerSheet::kMaxAnswerBytes);
 }
 
 } // namespace
@@ -141,10 +132,12 @@ int runMaruclass(const QStringList &arguments, const std::function<bool()> &conv
         return 0;
 
     SingleInstance instance(nullptr, name);
-    // The saved answer is asked for now: it travels while the window is made.
-    prefetchSavedAnswer(launchPath);
+    // The launch file is read once, here; the saved answer it names is asked for now and
+    // travels while the window is made.
+    const Launch launch = Launch::read(launchPath);
+    prefetchSavedAnswer(launch);
     answerDialogsForTests();
-    TfrmMain window(launchPath);
+    TfrmMain window(launch);
     if (instance.listen()) {
         QObject::connect(&instance, &SingleInstance::pathReceived, &window, [&window](const QString &path) {
             // The launch runs after the hand-off's socket work has finished.

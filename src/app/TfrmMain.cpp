@@ -40,6 +40,11 @@ constexpr int kMinHeight = kTopHeight + kMenuHeight + kBottomHeight + 20;
 } // namespace
 
 TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
+    : TfrmMain(Launch::read(launchPath), parent)
+{
+}
+
+TfrmMain::TfrmMain(const Launch &launch, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -102,12 +107,12 @@ TfrmMain::TfrmMain(const QString &launchPath, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     layoutControls();
 
-    FormCreate(launchPath);
+    FormCreate(launch);
 }
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::FormCreate(const QString &launchPath)
+void TfrmMain::FormCreate(const Launch &launch)
 {
     // The system caption is gone (frameless); the client area is the whole window.
     Label1->setText(ServerConfig::loadGlobals());
@@ -126,7 +131,7 @@ void TfrmMain::FormCreate(const QString &launchPath)
     // Its text boxes lose the width of this style's scroll bar.
     TfrmTemp::instance().setScrollBarExtent(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
-    LoadLaunchFile(launchPath);
+    OpenLaunch(launch);
 }
 
 void TfrmMain::layoutControls()
@@ -202,28 +207,30 @@ void TfrmMain::txtTitleChange(const QString &text)
 
 void TfrmMain::LoadLaunchFile(const QString &path)
 {
+    OpenLaunch(Launch::read(path));
+}
+
+void TfrmMain::OpenLaunch(const Launch &launch)
+{
     guarded([&] {
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            ShowNotice(path + QStringLiteral(" 을 찾을 수 없습니다."));
+        switch (launch.state) {
+        case Launch::State::Missing:
+            ShowNotice(launch.path + QStringLiteral(" 을 찾을 수 없습니다."));
             return;
+        case Launch::State::Refused:
+            throw MaruError(launch.refusal);
+        case Launch::State::Read:
+            break;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw MaruError(QStringLiteral("%1 을 읽을 수 없습니다. (%2)").arg(path, file.errorString()));
-        // A launch file is a few hundred bytes; refuse anything absurd rather than load it.
-        constexpr qint64 kMaxLaunchFile = 1 << 20;
-        if (file.size() > kMaxLaunchFile)
-            throw MaruError(QStringLiteral("%1 은(는) 실행 정보 파일이 아닙니다.").arg(path));
-        const QStringList fields = LaunchFile::fieldsFromBytes(file.readAll());
-        switch (launchModeOf(fields)) {
+        switch (launch.mode) {
         case LaunchMode::Answer:
-            SetupAnswerMode(fields);
+            SetupAnswerMode(launch);
             break;
         case LaunchMode::Correction:
-            SetupCorrectionMode(fields);
+            SetupCorrectionMode(launch);
             break;
         case LaunchMode::Review:
-            SetupReviewMode(fields);
+            SetupReviewMode(launch);
             break;
         case LaunchMode::None:
             break; // an unknown code does nothing at all

@@ -17,17 +17,21 @@ class WorkspaceFrame;
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    // Runs the start-up sequence (FormCreate) with the launch-file path.
+    // Runs the start-up sequence (FormCreate) with the launch file as the start read it.
+    explicit TfrmMain(const Launch &launch, QWidget *parent = nullptr);
+    // The same with the launch file read from its path.
     explicit TfrmMain(const QString &launchPath, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // Loads a launch file and dispatches on its mode code. Failures are shown in the error
-    // box; the window stays usable.
+    // Reads a launch file and opens it (OpenLaunch).
     void LoadLaunchFile(const QString &path);
+    // Dispatches on the launch's mode code. Failures are shown in the error box; the window
+    // stays usable.
+    void OpenLaunch(const Launch &launch);
 
-    void SetupAnswerMode(const QStringList &fields);
-    void SetupCorrectionMode(const QStringList &fields);
-    void SetupReviewMode(const QStringList &fields);
+    void SetupAnswerMode(const Launch &launch);
+    void SetupCorrectionMode(const Launch &launch);
+    void SetupReviewMode(const Launch &launch);
 
     QWidget *CreateWorkPanel();
     void StyleCaptionPanel(const QString &text);
@@ -73,14 +77,14 @@ protected:
 #endif
 
 private:
-    void FormCreate(const QString &launchPath);
+    void FormCreate(const Launch &launch);
     void layoutControls();
     void txtTitleChange(const QString &text);
     void Image2Click();
     void Image3Click();
     // Sizes the window for a mode and returns the new workspace panel.
     QWidget *beginWorkspace(int clientWidth, int clientHeight);
-    void loadTeacherData(TfmeTeacher &teacher, bool loadCorrectionAsAsked);
+    void setUpTeacher(const Launch &launch, int clientWidth);
 
     QList<QWidget *> m_panels;
     // Resizing by the top or bottom edge only.

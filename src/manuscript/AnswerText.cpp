@@ -83,14 +83,4 @@ QString formatElapsed(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b)
-{
-    const int rows = qMax(a.rowCount(), b.rowCount());
-    for (int row = 0; row < rows; ++row)
-        for (int col = ManuscriptGrid::FirstColumn; col <= ManuscriptGrid::HangingColumn; ++col)
-            if (a.cell(col, row) != b.cell(col, row))
-                return false;
-    return true;
-}
-
 } // namespace AnswerText

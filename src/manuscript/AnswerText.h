@@ -37,10 +37,6 @@ QString requiredLengthTip(int count);
 // column 1 of row 0 for an empty grid. The row below may be one past the grid's last row.
 QPoint cursorAfterText(const ManuscriptGrid &grid);
 
-// Whether two grids hold the same texts in the same cells (columns 1 … 21); rows one of them
-// lacks count as empty, so rows added below the text change nothing.
-bool sameCells(const ManuscriptGrid &a, const ManuscriptGrid &b);
-
 // Elapsed seconds as "HH:MM:SS".
 QString formatElapsed(qint64 seconds);
 

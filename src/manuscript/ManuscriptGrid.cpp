@@ -9,7 +9,10 @@ ManuscriptGrid::ManuscriptGrid(int rows)
 
 void ManuscriptGrid::setRowCount(int rows)
 {
-    m_rows.resize(std::max(rows, 1));
+    rows = std::max(rows, 1);
+    if (rows < rowCount() && textFrom(MarginColumn, rows))
+        ++m_revision;
+    m_rows.resize(rows);
 }
 
 void ManuscriptGrid::replaceRows(int first, int count, const std::vector<Row> &rows)
@@ -23,6 +26,16 @@ void ManuscriptGrid::replaceRows(int first, int count, const std::vector<Row> &r
         m_rows.erase(at + std::ptrdiff_t(common), at + count);
     if (m_rows.empty())
         m_rows.resize(1);
+    // Only the history replaces rows, and only with rows that differ.
+    ++m_revision;
+}
+
+void ManuscriptGrid::takeState(const ManuscriptGrid &state)
+{
+    m_rows = state.m_rows;
+    m_col = state.m_col;
+    m_row = state.m_row;
+    ++m_revision; // its own count goes on: never back to a number it had
 }
 
 void ManuscriptGrid::growTo(int rows)
@@ -33,6 +46,8 @@ void ManuscriptGrid::growTo(int rows)
 
 void ManuscriptGrid::clear()
 {
+    if (textFrom(MarginColumn, 0))
+        ++m_revision;
     for (Row &r : m_rows)
         for (QString &c : r)
             c.clear();
@@ -50,7 +65,40 @@ void ManuscriptGrid::setCell(int col, int row, const QString &text)
 {
     if (col < 0 || col >= ColumnCount || row < 0 || row >= rowCount())
         return;
-    m_rows[row][col] = text;
+    QString &cell = m_rows[row][col];
+    if (cell == text)
+        return;
+    cell = text;
+    ++m_revision;
+}
+
+AnswerSheet::GridCells ManuscriptGrid::storedCells() const
+{
+    AnswerSheet::GridCells cells(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        for (int col = FirstColumn; col <= AnswerSheet::kStoredColumns; ++col)
+            cells.setCell(row, col, m_rows[row][col]);
+    return cells;
+}
+
+void ManuscriptGrid::load(const AnswerSheet::GridCells &cells)
+{
+    m_rows.assign(size_t(std::max(cells.rowCount(), 1)), Row());
+    for (int row = 0; row < cells.rowCount(); ++row)
+        for (int col = FirstColumn; col <= AnswerSheet::kStoredColumns; ++col)
+            m_rows[row][col] = cells.cell(row, col);
+    ++m_revision;
+}
+
+bool ManuscriptGrid::textFrom(int col, int row) const
+{
+    for (int r = std::max(row, 0); r < rowCount(); ++r) {
+        const Row &cells = m_rows[r];
+        for (int c = r == row ? col : int(MarginColumn); c < ColumnCount; ++c)
+            if (!cells[c].isEmpty())
+                return true;
+    }
+    return false;
 }
 
 void ManuscriptGrid::setCurrent(int col, int row)
@@ -135,6 +183,10 @@ void ManuscriptGrid::insertCell(int col, int row)
     if (row < 0 || row >= rowCount())
         return;
     col = std::clamp(col, int(FirstColumn), int(HangingColumn));
+    // Empty cells shifted along empty cells change nothing.
+    if (!textFrom(col, row))
+        return;
+    ++m_revision;
     if (!isEmpty(m_rows.back()[HangingColumn]))
         m_rows.emplace_back();
     if (col == HangingColumn) {
@@ -225,6 +277,9 @@ void ManuscriptGrid::deleteCells(int col, int row, int count)
     if (row < 0 || row >= rowCount() || count <= 0)
         return;
     col = std::clamp(col, int(FirstColumn), int(HangingColumn));
+    if (!textFrom(col, row))
+        return;
+    ++m_revision;
     if (col == HangingColumn) {
         // The start cell may be an empty hanging column, which is no stream item: each
         // deletion takes what follows it and writes it back from the hanging column on.
@@ -246,6 +301,9 @@ void ManuscriptGrid::splitRow(int col, int row)
     if (row < 0 || row >= rowCount())
         return;
     col = std::clamp(col, int(FirstColumn), int(HangingColumn));
+    // The row and all below it move (or are copied) down one: a change unless they are empty.
+    if (textFrom(MarginColumn, row))
+        ++m_revision;
     m_rows.insert(m_rows.begin() + row + 1, m_rows[row]);
     Row &kept = m_rows[row];
     for (int c = col; c < ColumnCount; ++c)

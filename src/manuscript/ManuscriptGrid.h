@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/AnswerSheet.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -15,6 +17,11 @@
 //
 // The grid also keeps its selected cell (the current cell); who moves it and what follows a
 // move is the cell editor's business (MarEditLogic).
+//
+// The grid reports its own changes: revision() moves whenever what the cells hold changes (a
+// cell written with another text, text shifted by an insert, a delete or a row split, rows
+// with text removed, the text cleared, a grid loaded). Moving the cursor, adding empty rows,
+// writing a cell with the text it holds, and shifting where no text follows leave it as it is.
 class ManuscriptGrid {
 public:
     static constexpr int ColumnCount = 22;
@@ -27,6 +34,12 @@ public:
     explicit ManuscriptGrid(int rows = DefaultRows);
 
     int rowCount() const { return int(m_rows.size()); }
+    quint64 revision() const { return m_revision; }
+
+    // The stored form and back: rows from 0, columns 1 … 21 (the margin is never stored).
+    AnswerSheet::GridCells storedCells() const;
+    // Takes the stored cells over: as many rows, every cell as stored.
+    void load(const AnswerSheet::GridCells &cells);
     // Rows added are empty; rows removed lose their cells. At least one row stays.
     void setRowCount(int rows);
     // Grows to at least `rows` rows; never shrinks.
@@ -68,6 +81,9 @@ public:
     using Row = std::array<QString, ColumnCount>;
     const Row &rowCells(int r) const { return m_rows[size_t(r)]; }
     void replaceRows(int first, int count, const std::vector<Row> &rows);
+    // The cells and the cursor of another grid (an undo shows an earlier state); the revision
+    // moves on from this grid's own.
+    void takeState(const ManuscriptGrid &state);
 
     // Whether the cell may sit in the hanging column: ".", ",", "?" or "？".
     static bool IsHangingMark(QStringView text);
@@ -76,11 +92,15 @@ public:
 
 private:
     void rewrite(int writeCol, int writeRow, int readCol, int readRow, int drop);
+    // Whether any cell from (col, row) on in stream order, or any cell of the rows from
+    // `row` on when col is the margin, holds text (a blank counts as text here: it is stored).
+    bool textFrom(int col, int row) const;
 
     std::vector<Row> m_rows;
     std::vector<QString> m_held; // scratch of rewrite(), kept to spare an allocation per key
     int m_col = FirstColumn;
     int m_row = 0;
+    quint64 m_revision = 0;
 };
 
 // Number of code-page-949 bytes of a cell text: ASCII characters take one, every other

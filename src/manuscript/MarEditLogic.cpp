@@ -587,7 +587,7 @@ void MarEditLogic::restore(const ManuscriptGrid &state)
     if (!m_grid)
         return;
     finishComposition();
-    *m_grid = state;
+    m_grid->takeState(state);
     takeCell(state.col(), state.row());
 }
 

@@ -63,17 +63,24 @@ void TMarEdit::setGrid(ManuscriptGrid *grid)
 void TMarEdit::resetHistory()
 {
     m_history.reset(m_logic.committedGrid());
+    if (m_logic.grid())
+        m_notedRevision = m_logic.grid()->revision();
 }
 
 void TMarEdit::noteStep()
 {
     if (!m_logic.grid())
         return;
-    // The grid itself unless a syllable being composed holds a cell of it: no copy per key.
+    // The grid itself unless a syllable being composed holds a cell of it: no copy per key;
+    // and when its text has not changed since, only where the cursor stands.
+    const ManuscriptGrid &grid = *m_logic.grid();
     if (m_logic.composing())
         m_history.note(m_logic.committedGrid());
+    else if (grid.revision() == m_notedRevision)
+        m_history.noteCursor(QPoint(grid.col(), grid.row()));
     else
-        m_history.note(*m_logic.grid());
+        m_history.note(grid);
+    m_notedRevision = grid.revision();
 }
 
 void TMarEdit::stepHistory(bool back)

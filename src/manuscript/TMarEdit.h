@@ -71,4 +71,5 @@ private:
 
     MarEditLogic m_logic;
     TypingHistory m_history;
+    quint64 m_notedRevision = 0; // the grid's revision when the history last looked
 };

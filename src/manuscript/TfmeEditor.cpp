@@ -1,6 +1,7 @@
 #include "manuscript/TfmeEditor.h"
 
 #include "records/AnswerSheet.h"
+#include "manuscript/AnswerPacket.h"
 #include "manuscript/AnswerText.h"
 #include "platform/ClickableImage.h"
 #include "platform/Cp949.h"
@@ -47,24 +48,6 @@ const QColor kButtonBarColour = fromColorValue(15724527);
 constexpr int kTopHeight = 52;
 constexpr int kBottomHeight = 32;
 constexpr int kGridMargin = 73;
-
-AnswerSheet::GridCells toCells(const ManuscriptGrid &grid)
-{
-    AnswerSheet::GridCells cells(grid.rowCount());
-    for (int row = 0; row < grid.rowCount(); ++row)
-        for (int col = 1; col <= AnswerSheet::kStoredColumns; ++col)
-            cells.setCell(row, col, grid.cell(col, row));
-    return cells;
-}
-
-void fromCells(const AnswerSheet::GridCells &cells, ManuscriptGrid &grid)
-{
-    grid.setRowCount(cells.rowCount());
-    grid.clear();
-    for (int row = 0; row < cells.rowCount(); ++row)
-        for (int col = 1; col <= AnswerSheet::kStoredColumns; ++col)
-            grid.setCell(col, row, cells.cell(row, col));
-}
 
 } // namespace
 
@@ -222,6 +205,42 @@ void TfmeEditor::setInx(int kind)
     refreshCount();
 }
 
+QString TfmeEditor::open(const Launch &launch)
+{
+    static_cast<AnswerLaunch &>(*this) = launch.answer;
+    launch.requireFields();
+
+    btnAG->setVisible(!FDiscussionUrl.trimmed().isEmpty());
+    clickTag(FGridSheet ? TagGrid : TagBlank);
+    if (FFixSheet) {
+        btn1->setVisible(FGridSheet);
+        btn2->setVisible(!FGridSheet);
+    }
+    QString loadError;
+    if (FLoadSaved && !FAnswerUrl.isEmpty()) {
+        try {
+            QBuffer stream;
+            // An answer larger than the program opens is not taken in whole first.
+            DownloadTo(FAnswerUrl, stream, AnswerSheet::kMaxAnswerBytes);
+            LoadAnswer(stream);
+        } catch (...) {
+            loadError = errorMessage(std::current_exception());
+        }
+    }
+    if (!FEditable || !loadError.isNull())
+        MakeReadOnly();
+    show();
+    ShowAnswer();
+    // Work that a crash kept from the server comes back when the pupil wants it.
+    offerDraft();
+    refreshCount();
+    if (loadError.isNull())
+        return QString();
+    return QStringLiteral("저장해 둔 답안을 불러오지 못했습니다. 답안이 지워지지 않도록 지금은 쓰거나 "
+                          "저장할 수 없습니다. 창을 닫고 다시 열어 주세요.\n(%1)")
+        .arg(loadError);
+}
+
 void TfmeEditor::BtnClick(ClickableImage *sender)
 {
     clickTag(sender->Tag);
@@ -308,7 +327,7 @@ void TfmeEditor::ShowAnswer()
         setInx(kind);
         cdEditor.first();
         if (kind == 1) {
-            fromCells(AnswerSheet::gridFromSheet(cdEditor), m_cells);
+            m_cells.load(AnswerSheet::gridFromSheet(cdEditor));
             cdEditor.emptyDataSet();
         } else if (kind == 2) {
             mem->setPlainText(cdEditor.field(AnswerField::LText).asText());
@@ -333,7 +352,7 @@ void TfmeEditor::ShowAnswer()
     FSkipFocus = false;
     m_laying = false;
     FModified = false;
-    m_unchangedCells = m_cells;
+    m_editedRevision = m_cells.revision();
     refreshCount();
 }
 
@@ -359,7 +378,17 @@ int TfmeEditor::CountLetters() const
 
 void TfmeEditor::refreshCount()
 {
-    const int count = CountLetters();
+    // The grid is counted again only after what its cells hold changed.
+    int count = 0;
+    if (m_inx == 1) {
+        if (m_countedRevision != m_cells.revision()) {
+            m_gridCount = CountLetters();
+            m_countedRevision = m_cells.revision();
+        }
+        count = m_gridCount;
+    } else {
+        count = CountLetters();
+    }
     lblCount->setText(AnswerText::formatCount(count));
     lblCount->adjustSize();
     // Outside the course's 1,500 ± 150 letters the count takes the warning colour.
@@ -370,63 +399,44 @@ void TfmeEditor::refreshCount()
     lblCount->setToolTip(outside ? AnswerText::requiredLengthTip(count) : QString());
 }
 
-// Kinds 1 and 2: cdEditor becomes the one record of the sheet on screen. Kind 3 sends the
-// loaded pages as they are.
-void TfmeEditor::fillSheetRecord()
+AnswerPacket::Sheet TfmeEditor::shownSheet() const
 {
-    if (m_inx != 1 && m_inx != 2)
-        return;
-    cdEditor.emptyDataSet();
+    AnswerPacket::Sheet sheet{m_inx, FStudentNo};
     if (m_inx == 1)
-        AnswerSheet::appendGridSheet(cdEditor, FStudentNo, toCells(m_cells));
-    else
-        AnswerSheet::appendTextSheet(cdEditor, FStudentNo, mem->storedText());
+        sheet.grid = &m_cells;
+    else if (m_inx == 2)
+        sheet.text = mem->storedText();
+    return sheet;
 }
 
-QByteArray TfmeEditor::sheetPacket()
+QByteArray TfmeEditor::sheetPacket() const
 {
-    const bool ownSheet = m_inx == 1 || m_inx == 2;
-    const auto emptyAgain = qScopeGuard([&] {
-        if (ownSheet)
-            cdEditor.emptyDataSet();
-    });
-    fillSheetRecord();
-    cdEditor.mergeChangeLog();
-    return DataPacket::write(cdEditor);
+    return AnswerPacket::build(cdEditor, shownSheet());
 }
 
 bool TfmeEditor::SaveAnswer()
 {
-    const bool ownSheet = m_inx == 1 || m_inx == 2;
     // The syllable being composed belongs to the answer.
     if (m_inx == 1)
         edt->finishComposition();
-    bool accepted = false;
-    try {
-        fillSheetRecord();
-        cdEditor.mergeChangeLog();
-        const QByteArray packet = DataPacket::write(cdEditor);
-        keepDraft(packet);
+    RecordSet sheet = AnswerPacket::records(cdEditor, shownSheet());
+    const QByteArray packet = DataPacket::write(sheet);
+    keepDraft(packet);
 
-        showStatus(WorkStatus::Saving);
-        const auto ended = qScopeGuard([&] { saveEnded(accepted); });
-        const QString text = PostForm(Forms::answerSave(
-            {FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
-        const ReplyText reply = ReplyText::parse(text);
-        accepted = reply.accepted();
-        if (accepted) {
-            cdTemp.copyFrom(cdEditor);
-            draftSaved();
-        }
-        FLectureKey = reply.nextLectureKey(FLectureKey);
-        m_lastReply = text;
-    } catch (...) {
-        if (ownSheet)
-            cdEditor.emptyDataSet();
-        throw;
+    bool accepted = false;
+    showStatus(WorkStatus::Saving);
+    const auto ended = qScopeGuard([&] { saveEnded(accepted); });
+    const QString text = PostForm(
+        Forms::answerSave({FStudentNo, FPassword, FLectureKey, QStringLiteral("N"), FTitle, packet}));
+    const ReplyText reply = ReplyText::parse(text);
+    accepted = reply.accepted();
+    if (accepted) {
+        // What the server now holds is what a cancel brings back.
+        cdTemp = std::move(sheet);
+        draftSaved();
     }
-    if (ownSheet)
-        cdEditor.emptyDataSet();
+    FLectureKey = reply.nextLectureKey(FLectureKey);
+    m_lastReply = text;
     return accepted;
 }
 
@@ -443,7 +453,7 @@ void TfmeEditor::FillPrintData()
     cdEditor.first();
     switch (m_inx) {
     case 1:
-        Report.fillGrid(toCells(m_cells));
+        Report.fillGrid(m_cells.storedCells());
         break;
     case 2:
         Report.fillText(AnswerSheet::splitLines(mem->storedText()));
@@ -516,13 +526,13 @@ void TfmeEditor::TimerTimer()
 void TfmeEditor::edtGridEdited()
 {
     // The cell editor reports every key and every move; only a change of what stands in the
-    // cells, or a syllable being composed, is an edit.
+    // cells (the grid's revision moved), or a syllable being composed, is an edit.
     if (m_laying || FReadOnly)
         return;
     const bool composing = edt->logic().composing();
-    if (!composing && AnswerText::sameCells(m_cells, m_unchangedCells))
+    if (!composing && m_cells.revision() == m_editedRevision)
         return;
-    m_unchangedCells = m_cells;
+    m_editedRevision = m_cells.revision();
     contentEdited();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manuscript/AnswerPacket.h"
 #include "manuscript/AnswerReport.h"
 #include "manuscript/ManuscriptGrid.h"
 #include "platform/RecordSet.h"
@@ -79,6 +80,14 @@ public:
     // The cells of the manuscript sheet.
     ManuscriptGrid &cells() { return m_cells; }
 
+    // Opens the workspace on an answer launch: the launch members and the controls they
+    // decide, the sheet kind asked for, the saved answer downloaded when the launch asks for
+    // it, a kept draft offered, the letter count. Raises the launch's missing field before any
+    // control changes. A saved answer that cannot be loaded leaves the workspace read-only (a
+    // sheet that does not show it must never be saved over it): the message to show is
+    // returned, a null text when all went well.
+    QString open(const Launch &launch);
+
     void BtnClick(ClickableImage *sender);
     void clickTag(int tag);
     void LoadAnswer(QBuffer &stream);
@@ -116,8 +125,8 @@ public:
     // once before every save; a save the server accepts removes it. Read-only sheets keep none.
     QTimer *draftTimer;
     DraftIdentity draftIdentity() const;
-    // The answer packet of the sheet on screen, built as SaveAnswer builds it.
-    QByteArray sheetPacket();
+    // The answer packet of the sheet on screen, as SaveAnswer sends it.
+    QByteArray sheetPacket() const;
     // Writes the draft now (what the timer does). A failure is told once, never raised.
     void writeDraft();
     // After the answer is laid out at start: a kept draft that differs from it is offered
@@ -142,11 +151,14 @@ private:
     void keepDraft(const QByteArray &packet);
     void dropDraft();
     void draftSaved();
-    void fillSheetRecord();
+    // What the sheet on screen shows, for the answer packet.
+    AnswerPacket::Sheet shownSheet() const;
     bool switchLosesNothing(int kind);
 
     ManuscriptGrid m_cells;
-    ManuscriptGrid m_unchangedCells; // the cells as last laid out or edited
+    quint64 m_editedRevision = 0;            // the grid's revision as last laid out or edited
+    quint64 m_countedRevision = ~quint64(0); // the grid's revision the count was taken at
+    int m_gridCount = 0;
     QString m_lastReply;
     int m_inx = 0;
     bool m_laying = false;

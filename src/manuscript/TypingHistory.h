@@ -21,6 +21,8 @@ public:
     void reset(const ManuscriptGrid &laidOut);
     // The grid after an input; a step when its cells differ from the state noted last.
     void note(const ManuscriptGrid &now);
+    // Only the cursor moved (the grid's revision says its text is as noted).
+    void noteCursor(QPoint cursor) { m_noted.setCurrent(cursor.x(), cursor.y()); }
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }

@@ -3,6 +3,9 @@
 #include "platform/Cp949.h"
 #include "platform/MaruError.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <array>
 
 namespace LaunchFile {
@@ -159,4 +162,47 @@ void copyLaunchFields(LaunchMode mode, const QStringList &fields, TeacherLaunch 
     } else {
         copyWith(kCorrectionFields, fields, values);
     }
+}
+
+Launch Launch::parse(const QByteArray &fileBytes)
+{
+    Launch launch;
+    launch.state = State::Read;
+    const QStringList fields = LaunchFile::fieldsFromBytes(fileBytes);
+    launch.mode = launchModeOf(fields);
+    try {
+        if (launch.mode == LaunchMode::Answer)
+            copyLaunchFields(fields, launch.answer);
+        else if (launch.mode != LaunchMode::None)
+            copyLaunchFields(launch.mode, fields, launch.teacher);
+    } catch (const MaruError &e) {
+        launch.fieldError = e.message();
+    }
+    return launch;
+}
+
+Launch Launch::read(const QString &path)
+{
+    Launch launch;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            launch.state = State::Refused;
+            launch.refusal = QStringLiteral("%1 을 읽을 수 없습니다. (%2)").arg(path, file.errorString());
+        } else if (const QByteArray bytes = file.read(kMaxBytes + 1); bytes.size() > kMaxBytes) {
+            // Read no further than the limit, whatever size the file claims.
+            launch.state = State::Refused;
+            launch.refusal = QStringLiteral("%1 은(는) 실행 정보 파일이 아닙니다.").arg(path);
+        } else {
+            launch = parse(bytes);
+        }
+    }
+    launch.path = path;
+    return launch;
+}
+
+void Launch::requireFields() const
+{
+    if (!fieldError.isEmpty())
+        throw MaruError(fieldError);
 }

@@ -64,3 +64,33 @@ void copyLaunchFields(const QStringList &fields, AnswerLaunch &values);
 // mode is Correction or Review: their lists differ (review has no pupil's number and no
 // editable flag, which it sets true).
 void copyLaunchFields(LaunchMode mode, const QStringList &fields, TeacherLaunch &values);
+
+// A launch file read and parsed once: the program's start reads it so, and hands it on to the
+// main window, which hands the values of its mode on to the workspace it opens; a launch
+// handed over by another start is read the same way.
+struct Launch {
+    // A launch file is a few hundred bytes; anything larger than this is not one.
+    static constexpr qint64 kMaxBytes = 1 << 20;
+
+    enum class State {
+        Missing, // no file of that name (or not a regular file)
+        Refused, // it cannot be read, or it is too large to be a launch file
+        Read,
+    };
+    QString path;
+    State state = State::Missing;
+    QString refusal; // Refused: why, for the error box
+    LaunchMode mode = LaunchMode::None;
+    AnswerLaunch answer;   // mode Answer
+    TeacherLaunch teacher; // modes Correction and Review
+    // Read: why the fields do not make a launch of its mode (a required field is missing; the
+    // values before it are filled). The mode's set-up raises it once its workspace is made.
+    QString fieldError;
+
+    // The one reader of launch files; never raises.
+    static Launch read(const QString &path);
+    // The launch the bytes of a launch file make (state Read).
+    static Launch parse(const QByteArray &fileBytes);
+    // Raises MaruError with fieldError when there is one.
+    void requireFields() const;
+};

@@ -20,6 +20,27 @@ CorrectionSession::CorrectionSession()
 {
 }
 
+CorrectionSession::Opened CorrectionSession::open(const Sources &sources, const QString &scoreSheetFlag,
+                                                  const std::function<void()> &beforePages)
+{
+    const auto read = [](const QByteArray &packet, RecordSet &into, SourceError::Source source) {
+        try {
+            DataPacket::read(packet, into);
+        } catch (const MaruError &e) {
+            throw SourceError(source, e.message());
+        }
+    };
+    read(sources.answer(), cdEditor, SourceError::Answer);
+    if (sources.correction) {
+        const QByteArray saved = sources.correction();
+        cdTeacher.emptyDataSet();
+        read(saved, cdTeacher, SourceError::Correction);
+    }
+    if (beforePages)
+        beforePages();
+    return buildPages(scoreSheetFlag);
+}
+
 CorrectionSession::Opened CorrectionSession::buildPages(const QString &scoreSheetFlag)
 {
     FShownPage = -1;

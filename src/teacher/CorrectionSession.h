@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MaruError.h"
 #include "platform/RecordSet.h"
 #include "teacher/CorrectionRecords.h"
 #include "teacher/MarkHistory.h"
@@ -56,6 +57,30 @@ public:
         QStringList notices;                   // of the scoring sheet, to show in order
     };
     Opened buildPages(const QString &scoreSheetFlag);
+
+    // Where a correction opens from, each fetched when its turn comes: the pupil's answer
+    // packet and, when one is to be loaded, the saved correction's packet.
+    struct Sources {
+        std::function<QByteArray()> answer;
+        std::function<QByteArray()> correction; // unset: no saved correction
+    };
+    // A packet of the sources that cannot be read: which one, and why.
+    class SourceError : public MaruError {
+    public:
+        enum Source { Answer, Correction };
+        SourceError(Source from, const QString &message)
+            : MaruError(message)
+            , source(from)
+        {
+        }
+        Source source;
+    };
+    // The one order every opening of a correction follows: the answer fetched and read, the
+    // saved correction fetched and read in place of any before it, then `beforePages` (where a
+    // workspace takes a kept draft in instead), then the pages built (buildPages). A packet
+    // that cannot be read raises SourceError; what a fetch raises goes through as it is.
+    Opened open(const Sources &sources, const QString &scoreSheetFlag,
+                const std::function<void()> &beforePages = {});
 
     // The entries of the page list: "PAGE1" … for board pages, "PAGE 1" … for image pages.
     QStringList pageList();

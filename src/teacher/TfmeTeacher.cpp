@@ -419,9 +419,84 @@ void TfmeTeacher::layoutControls()
 // ---------------------------------------------------------------------------------------
 // Pages
 
+bool TfmeTeacher::open(const Launch &launch, const Fetch &fetch)
+{
+    const bool review = launch.mode == LaunchMode::Review;
+    if (!review)
+        WriteScoreSheetTexts();
+    static_cast<TeacherLaunch &>(*this) = launch.teacher;
+    launch.requireFields();
+
+    const bool scoreSheet = FScoreSheet == QLatin1String("Y");
+    Image6->setVisible(scoreSheet);
+    btnAG->setVisible(!FDiscussionUrl.trimmed().isEmpty());
+    Label13->setVisible(scoreSheet);
+    Label14->setVisible(scoreSheet);
+    if (review) {
+        ComboBox1->setEnabled(false);
+        CheckBox1->setEnabled(false);
+        setReportPoint(FReportPoint);
+        WriteScoreSheetTexts();
+    } else {
+        setReportPoint(FReportPoint);
+        ComboBox1->setEnabled(FScoreSheet == QLatin1String("N"));
+    }
+    if (FAnswerUrl.isEmpty()) {
+        ShowNotice(QStringLiteral("답안지가 없습니다."));
+        return false;
+    }
+
+    CorrectionSession::Sources sources;
+    sources.answer = [&] { return fetch(FAnswerUrl, AnswerSheet::kMaxAnswerBytes); };
+    // A review shows the saved correction whenever there is one.
+    if (!FCorrectionUrl.isEmpty() && (review || FLoadCorrection))
+        sources.correction = [&] { return fetch(FCorrectionUrl, CorrectionRecords::kMaxCorrectionBytes); };
+    bool fetched = false;
+    bool draftTaken = false;
+    try {
+        openSession(sources, [&] {
+            fetched = true;
+            if (review)
+                return;
+            if (!FEditable)
+                MakeReadOnly();
+            // A kept draft goes in as if it had been downloaded, when the teacher wants it.
+            draftTaken = offerDraft();
+        });
+    } catch (const CorrectionSession::SourceError &e) {
+        MakeReadOnly();
+        if (e.source == CorrectionSession::SourceError::Answer)
+            throw MaruError(
+                QStringLiteral("답안을 읽을 수 없습니다. 첨삭이 잘못 저장되지 않도록 지금은 저장할 수 "
+                               "없습니다.\n(%1)")
+                    .arg(e.message()));
+        throw;
+    } catch (...) {
+        if (!fetched)
+            MakeReadOnly();
+        throw;
+    }
+    if (review)
+        MakeViewOnly();
+    else if (draftTaken)
+        draftRestored();
+    pGridTopLeftChanged();
+    return true;
+}
+
+void TfmeTeacher::openSession(const CorrectionSession::Sources &sources,
+                              const std::function<void()> &beforePages)
+{
+    showOpened(m_session.open(sources, FScoreSheet, beforePages));
+}
+
 void TfmeTeacher::BuildPages()
 {
-    const CorrectionSession::Opened opened = m_session.buildPages(FScoreSheet);
+    showOpened(m_session.buildPages(FScoreSheet));
+}
+
+void TfmeTeacher::showOpened(const CorrectionSession::Opened &opened)
+{
     if (opened.summary) {
         if (opened.overallComment)
             Memo1->setPlainText(CorrectionSession::shownComment(*opened.overallComment));

@@ -70,7 +70,23 @@ public:
     bool FViewOnly = false;
     bool &FReadOnly = m_session.FReadOnly;
 
-    // --- what the mode set-ups call ---------------------------------------------------------
+    // --- opening ---------------------------------------------------------------------------------
+    // Brings the packet at a URL, refused beyond `maxBytes` as it arrives.
+    using Fetch = std::function<QByteArray(const QString &url, qint64 maxBytes)>;
+    // Opens the workspace on a correction or review launch (launch.mode): the launch members
+    // and the controls they decide, then the correction's own order (CorrectionSession::open)
+    // with the answer and the saved correction brought by `fetch`, a kept draft offered when
+    // the correction may be saved, page 1 shown; a review ends view-only. False when the launch
+    // names no answer (a notice says so). Raises the launch's missing field before any control
+    // changes; after a failed download, or an answer that came but cannot be read, the
+    // workspace is locked first: a save would otherwise replace the stored correction (and its
+    // thumbnail) with one built on missing data.
+    bool open(const Launch &launch, const Fetch &fetch);
+    // The correction's own order (CorrectionSession::open) on this workspace, then page 1
+    // shown: what open() does once the controls are set; the tests and the tools open a
+    // workspace on given packets so.
+    void openSession(const CorrectionSession::Sources &sources,
+                     const std::function<void()> &beforePages = {});
     void MakeReadOnly();
     void MakeViewOnly();
     // Builds the page material from the answer (cdEditor), takes the downloaded correction
@@ -212,6 +228,9 @@ protected:
 
 private:
     void buildPalette();
+    // Shows what the opening of the session found (the stored overall comment, the scores and
+    // their notices) and page 1.
+    void showOpened(const CorrectionSession::Opened &opened);
     void layoutControls();
     void BoardItemAdd(TBoardItem *item);
     void BoardItemMoveSized(TBoardItem *item);

@@ -2,6 +2,10 @@
 #include "platform/MaruError.h"
 #include "TestSupport.h"
 
+#include <QTemporaryDir>
+
+#include <optional>
+
 namespace {
 QByteArray b(const char *s) { return QByteArray(s); }
 QByteArray etx() { return QByteArray(1, '\x03'); }
@@ -120,4 +124,56 @@ TEST(LaunchFields, MissingRequiredIndexStopsAtThatIndex)
     EXPECT_THROW(copyLaunchFields(LaunchMode::Correction, {"T001", "T9", "pw", "1", "KEY", "1001", "http://a",
                                                            "", "1", "제목"}, t), MaruError);
     EXPECT_EQ(t.FTitle, QStringLiteral("제목"));
+}
+
+// The one reader of launch files: what it makes of each file, never raising, and reading no
+// further than a launch file can be long.
+TEST(LaunchReader, ReadsParsesOrRefusesOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray E = etx();
+    const QByteArray s001 = b("S001") + E + "1001" + E + "pw" + E + "1" + E + "KEY" + E + "http://a" + E + "1"
+        + E + "\xc1\xa6\xb8\xf1" + E + "0" + E + "0"; // the title 제목
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> bytes; // nothing: no file at all
+        Launch::State state;
+        LaunchMode mode;
+        bool fieldsComplete;
+    };
+    const Case cases[] = {
+        {"an answer launch", s001, Launch::State::Read, LaunchMode::Answer, true},
+        {"no such file", std::nullopt, Launch::State::Missing, LaunchMode::None, true},
+        {"an empty file", QByteArray(), Launch::State::Read, LaunchMode::None, true},
+        {"as long as a launch file may be", s001 + QByteArray(Launch::kMaxBytes - s001.size(), ' '),
+         Launch::State::Read, LaunchMode::Answer, true},
+        {"one byte longer", s001 + QByteArray(Launch::kMaxBytes - s001.size() + 1, ' '),
+         Launch::State::Refused, LaunchMode::None, true},
+        {"a correction launch short of fields", b("T001") + E + "T9" + E + "pw", Launch::State::Read,
+         LaunchMode::Correction, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("launch%1.maru").arg(++n));
+        if (c.bytes)
+            testsupport::writeFile(path, *c.bytes);
+        const Launch launch = Launch::read(path);
+        EXPECT_EQ(launch.path, path);
+        EXPECT_EQ(launch.state, c.state);
+        EXPECT_EQ(launch.mode, c.mode);
+        EXPECT_EQ(launch.fieldError.isEmpty(), c.fieldsComplete);
+        EXPECT_EQ(launch.refusal.isEmpty(), c.state != Launch::State::Refused);
+        if (c.fieldsComplete)
+            EXPECT_NO_THROW(launch.requireFields());
+        else
+            EXPECT_THROW(launch.requireFields(), MaruError);
+    }
+    const Launch answer = Launch::read(dir.filePath(QStringLiteral("launch1.maru")));
+    EXPECT_EQ(answer.answer.FTitle, QStringLiteral("제목"));
+    EXPECT_TRUE(answer.answer.FLoadSaved);
+    const Launch shortOne = Launch::read(dir.filePath(QStringLiteral("launch6.maru")));
+    EXPECT_EQ(shortOne.teacher.FPassword, QStringLiteral("pw"))
+        << "the values before the missing field are kept";
+    EXPECT_EQ(Launch::read(dir.path()).state, Launch::State::Missing) << "a folder is no launch file";
 }

@@ -113,6 +113,18 @@ TEST_F(MainWindowTest, MissingFileUnknownCodeAndMissingFields)
     EXPECT_EQ(c.workPanels().size(), 1);
 }
 
+// A file far larger than any launch file is refused in the error box before any workspace is
+// made, whatever its first fields say.
+TEST_F(MainWindowTest, AnOversizedLaunchFileOpensNothing)
+{
+    const QString path = dir.filePath("huge.maru");
+    testsupport::writeFile(path, launchBytes(kS001) + QByteArray(Launch::kMaxBytes, ' '));
+    TfrmMain w(path);
+    EXPECT_EQ(dialogs.errors(), QStringList{path + QStringLiteral(" 은(는) 실행 정보 파일이 아닙니다.")});
+    EXPECT_TRUE(w.workPanels().isEmpty());
+    EXPECT_EQ(w.size(), QSize(638, 448));
+}
+
 TEST_F(MainWindowTest, NoAnswerUrlInCorrectionModeIsANotice)
 {
     QStringList t = kT001;

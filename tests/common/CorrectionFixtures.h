@@ -30,14 +30,46 @@ inline QByteArray imagePagesCorrection(const QList<QSize> &sizes)
     return DataPacket::write(images);
 }
 
-// Reads the answer, and the saved correction when given, into the frame and builds its pages,
-// as the correction set-up does after its downloads.
+// The sources of a correction opened on given packets: the answer, and the saved correction
+// when given.
+inline CorrectionSession::Sources sources(const QByteArray &answer, const QByteArray &correction = {})
+{
+    CorrectionSession::Sources s;
+    s.answer = [answer] { return answer; };
+    if (!correction.isEmpty())
+        s.correction = [correction] { return correction; };
+    return s;
+}
+
+// Opens the frame on the answer, and the saved correction when given, as the correction
+// set-up does once its controls are set.
 inline void openInFrame(TfmeTeacher &frame, const QByteArray &answer, const QByteArray &correction = {})
 {
-    DataPacket::read(answer, frame.cdEditor);
-    if (!correction.isEmpty())
-        DataPacket::read(correction, frame.cdTeacher);
-    frame.BuildPages();
+    frame.openSession(sources(answer, correction));
+}
+
+// A correction launch (T001) of the values given that names an answer and, when `saved`, a
+// saved correction to load. Every launch names an answer of its own, so that no two
+// workspaces of a test share a draft.
+inline Launch correctionLaunch(TeacherLaunch values, bool saved)
+{
+    static int opened = 0;
+    Launch launch;
+    launch.state = Launch::State::Read;
+    launch.mode = LaunchMode::Correction;
+    values.FAnswerUrl = QStringLiteral("answer-%1").arg(++opened);
+    values.FLoadCorrection = saved;
+    values.FCorrectionUrl = saved ? QStringLiteral("correction") : QString();
+    launch.teacher = values;
+    return launch;
+}
+
+// What a launch's fetches bring: the answer for its answer's address, the correction otherwise.
+inline TfmeTeacher::Fetch fetchOf(const Launch &launch, const QByteArray &answer,
+                                  const QByteArray &correction)
+{
+    const QString answerUrl = launch.teacher.FAnswerUrl;
+    return [=](const QString &url, qint64) { return url == answerUrl ? answer : correction; };
 }
 
 } // namespace testsupport

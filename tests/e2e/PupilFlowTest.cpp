@@ -50,14 +50,7 @@ protected:
         return AnswerSheet::gridFromSheet(sheet);
     }
 
-    static AnswerSheet::GridCells screenGrid(TfmeEditor &e)
-    {
-        AnswerSheet::GridCells cells(e.cells().rowCount());
-        for (int r = 0; r < e.cells().rowCount(); ++r)
-            for (int c = 1; c <= 21; ++c)
-                cells.setCell(r, c, e.cells().cell(c, r));
-        return cells;
-    }
+    static AnswerSheet::GridCells screenGrid(TfmeEditor &e) { return e.cells().storedCells(); }
 
     static void typeKorean(TMarEdit *edt, const QString &syllables)
     {

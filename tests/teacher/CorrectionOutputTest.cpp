@@ -281,9 +281,7 @@ TEST_F(TeacherOutput, TheBoardShowsEachPageAsThePainterPaintsIt)
         SCOPED_TRACE(c.name);
         open(c.answer, c.correction);
         CorrectionSession alone;
-        DataPacket::read(c.answer, alone.cdEditor);
-        DataPacket::read(c.correction, alone.cdTeacher);
-        alone.buildPages(QString());
+        alone.open(testsupport::sources(c.answer, c.correction), QString());
         ASSERT_EQ(alone.pageCount(), frame.cmbList->count());
         int marked = 0;
         for (int page = 1; page <= frame.cmbList->count(); ++page) {
@@ -348,8 +346,7 @@ TEST_F(TeacherOutput, TheAnswerPrintHasTheBandOfItsSheetKindAndAnEmptyScoringTab
         SCOPED_TRACE(c.what);
         TfmeTeacher f;
         f.showReport = [this](const Report::BandReport &r) { shownReports << &r; };
-        DataPacket::read(c.answer, f.cdEditor);
-        f.BuildPages();
+        testsupport::openInFrame(f, c.answer);
         // Scores on the screen never reach the answer print.
         f.scores().setEditText(2, 2, QStringLiteral("50"));
         f.scores().setDeduction(true);
@@ -611,8 +608,7 @@ TEST_F(TeacherOutput, PagesOfImagePagesPrintLargeWithoutComments)
 
     // A workspace in board mode afterwards prints its pages with comments again.
     TfmeTeacher board;
-    DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), board.cdEditor);
-    board.BuildPages();
+    testsupport::openInFrame(board, DemoData::gridAnswer(DemoData::kGridPupil));
     board.FillCorrectionPrint();
     EXPECT_EQ(board.Prints.Report2.band(QStringLiteral("MasterData1"))->height, 796);
 }

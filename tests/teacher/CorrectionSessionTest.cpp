@@ -31,10 +31,10 @@ MarkRecord mark(TDrawTool tool, int left, int top, const char *text = "")
 // A session on the seeded three-page manuscript answer, with a saved correction when given.
 void open(CorrectionSession &session, const QByteArray &correction = {}, const QString &scoreSheet = {})
 {
-    DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), session.cdEditor);
+    CorrectionSession::Sources sources{[] { return DemoData::gridAnswer(DemoData::kGridPupil); }, {}};
     if (!correction.isEmpty())
-        DataPacket::read(correction, session.cdTeacher);
-    session.buildPages(scoreSheet);
+        sources.correction = [&] { return correction; };
+    session.open(sources, scoreSheet);
 }
 
 // Every page's marks and comment, the overall comment and the scores, as a reopened correction

@@ -384,8 +384,7 @@ TEST_F(TeacherFrame, ReadOnlyAndViewOnlyLockWhatTheyShould)
         TfmeTeacher f;
         f.resize(1000, 689);
         f.show();
-        DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), f.cdEditor);
-        f.BuildPages();
+        testsupport::openInFrame(f, DemoData::gridAnswer(DemoData::kGridPupil));
         if (c.viewOnly)
             f.MakeViewOnly();
         else

@@ -145,16 +145,15 @@ private:
         TfmeTeacher &f = *m_frame;
         f.resize(1000, 689);
         f.show();
-        f.FTeacherNo = QString::fromLatin1(DemoData::kTeacher);
-        f.FPassword = QString::fromLatin1(DemoData::kPassword);
-        f.FLectureKey = QString::fromLatin1(DemoData::initialLectureKey(DemoData::kTeacher));
-        f.FStudentNo = QString::fromLatin1(DemoData::kGridPupil);
-        f.FScoreSheet = m_sheet;
-        f.WriteScoreSheetTexts();
-        f.Image6->setVisible(m_sheet == QLatin1String("Y"));
-        f.ComboBox1->setEnabled(m_sheet == QLatin1String("N"));
-        f.setReportPoint(point);
-        testsupport::openInFrame(f, DemoData::gridAnswer(DemoData::kGridPupil), correction);
+        TeacherLaunch values;
+        values.FTeacherNo = QString::fromLatin1(DemoData::kTeacher);
+        values.FPassword = QString::fromLatin1(DemoData::kPassword);
+        values.FLectureKey = QString::fromLatin1(DemoData::initialLectureKey(DemoData::kTeacher));
+        values.FStudentNo = QString::fromLatin1(DemoData::kGridPupil);
+        values.FScoreSheet = m_sheet;
+        values.FReportPoint = point;
+        const Launch launch = testsupport::correctionLaunch(values, !correction.isEmpty());
+        f.open(launch, testsupport::fetchOf(launch, DemoData::gridAnswer(DemoData::kGridPupil), correction));
         if (m_sheet == QLatin1String("Y"))
             f.Image6Click();
     }

@@ -253,8 +253,7 @@ int runTeacher(MaruApplication &app, const HostOptions &options)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *teacher = new TfmeTeacher(&window);
     layout->addWidget(teacher);
-    DataPacket::read(DemoData::gridAnswer(DemoData::kGridPupil), teacher->cdEditor);
-    teacher->BuildPages();
+    teacher->openSession({[] { return DemoData::gridAnswer(DemoData::kGridPupil); }, {}});
     // The mark's box, and the point a double click opens it at (inside however small the
     // text dialog makes the box).
     const QRect markBox(100, 100, 60, 20);

@@ -11,7 +11,6 @@
 
 #include "manuscript/AnswerReport.h"
 #include "manuscript/TfrmTemp.h"
-#include "platform/DataPacket.h"
 #include "platform/MaruError.h"
 #include "records/AnswerSheet.h"
 #include "teacher/CorrectionPrints.h"
@@ -21,7 +20,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <tuple>
 
 namespace {
 
@@ -105,22 +103,27 @@ int render(const QStringList &args)
 int printCorrection(const Options &o)
 {
     CorrectionSession session;
-    // Each file is checked for its kind before the session takes it.
-    for (const auto &[path, set, kind] :
-         {std::tuple(o.answer, &session.cdEditor, PacketKind::Answer),
-          std::tuple(o.correction, &session.cdTeacher, PacketKind::Correction)}) {
-        const QByteArray bytes = MaruFiles::read(path);
-        try {
-            DataPacket::read(bytes, *set);
-        } catch (const MaruError &e) {
-            throw MaruError(QStringLiteral("%1: %2").arg(path, e.message()));
-        }
-        MaruFiles::requireKind(path, *set, kind);
-    }
+    using Source = CorrectionSession::SourceError;
+    // Each file is checked for its kind before the session goes on with it.
+    bool building = false;
     CorrectionSession::Opened opened;
     try {
-        opened = session.buildPages(QString());
+        opened = session.open({[&] { return MaruFiles::read(o.answer); },
+                               [&] {
+                                   MaruFiles::requireKind(o.answer, session.cdEditor, PacketKind::Answer);
+                                   return MaruFiles::read(o.correction);
+                               }},
+                              QString(), [&] {
+                                  MaruFiles::requireKind(o.correction, session.cdTeacher,
+                                                         PacketKind::Correction);
+                                  building = true;
+                              });
+    } catch (const Source &e) {
+        throw MaruError(
+            QStringLiteral("%1: %2").arg(e.source == Source::Answer ? o.answer : o.correction, e.message()));
     } catch (const MaruError &e) {
+        if (!building)
+            throw;
         // What the pages cannot be built from is, as a rule, a file that is not a correction.
         throw MaruError(QStringLiteral("%1: %2").arg(o.correction, e.message()));
     }

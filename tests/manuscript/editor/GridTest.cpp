@@ -183,3 +183,142 @@ TEST(ManuscriptGrid, InPlaceShiftsAgreeWithCollectingAndWritingBack)
         ASSERT_TRUE(sameCells(deleted, expected)) << "delete, trial " << trial << " at " << col << "," << row;
     }
 }
+
+namespace {
+
+// Whether the cells hold exactly the same texts; rows one grid lacks count as empty.
+bool sameTexts(const ManuscriptGrid &a, const ManuscriptGrid &b)
+{
+    const int rows = std::max(a.rowCount(), b.rowCount());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < ManuscriptGrid::ColumnCount; ++c)
+            if (a.cell(c, r) != b.cell(c, r))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// The revision moves with what the cells hold and with nothing else: the answer editor takes
+// a moved revision for an edit of the answer.
+TEST(ManuscriptGrid, TheRevisionMovesOnlyWhenTheTextChanges)
+{
+    using G = ManuscriptGrid;
+    struct Case {
+        const char *what;
+        std::function<void(G &)> act;
+        bool moves;
+    };
+    // Text in rows 0 and 2; rows 3 … 20 are empty.
+    const auto start = [] {
+        G g;
+        g.setCell(1, 0, QStringLiteral("가"));
+        g.setCell(21, 0, QStringLiteral("."));
+        g.setCell(5, 2, QStringLiteral("나"));
+        g.setCell(6, 2, QStringLiteral(" "));
+        return g;
+    };
+    const Case cases[] = {
+        {"the cursor moved", [](G &g) { g.setCurrent(7, 12); }, false},
+        {"a cell written with its own text", [](G &g) { g.setCell(5, 2, QStringLiteral("나")); }, false},
+        {"an empty cell emptied", [](G &g) { g.setCell(9, 9, QString()); }, false},
+        {"a cell outside the grid", [](G &g) { g.setCell(3, 99, QStringLiteral("다")); }, false},
+        {"a cell written with another text", [](G &g) { g.setCell(5, 2, QStringLiteral("다")); }, true},
+        {"a blank cell emptied", [](G &g) { g.setCell(6, 2, QString()); }, true},
+        {"empty rows added", [](G &g) { g.growTo(40); }, false},
+        {"empty rows removed", [](G &g) { g.setRowCount(3); }, false},
+        {"rows with text removed", [](G &g) { g.setRowCount(2); }, true},
+        {"an insert after the last text", [](G &g) { g.insertCell(7, 2); }, false},
+        {"an insert before text", [](G &g) { g.insertCell(3, 2); }, true},
+        {"an insert into the hanging column", [](G &g) { g.insertCell(21, 0); }, true},
+        {"a delete after the last text", [](G &g) { g.deleteCells(7, 2, 3); }, false},
+        {"a delete at the end of the grid", [](G &g) { g.deleteCells(21, 20); }, false},
+        {"a delete before text", [](G &g) { g.deleteCells(1, 1); }, true},
+        {"a row split below the text", [](G &g) { g.splitRow(1, 5); }, false},
+        {"a row split after the text of its row", [](G &g) { g.splitRow(9, 2); }, true},
+        {"a row split above text", [](G &g) { g.splitRow(1, 1); }, true},
+        {"the text cleared", [](G &g) { g.clear(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        G g = start();
+        const G before = g;
+        c.act(g);
+        EXPECT_EQ(g.revision() != before.revision(), c.moves);
+        EXPECT_EQ(!sameTexts(g, before), c.moves) << "the case changes the text as it says";
+    }
+
+    G empty;
+    const quint64 fresh = empty.revision();
+    empty.clear();
+    EXPECT_EQ(empty.revision(), fresh) << "clearing an empty grid";
+    // A load lays out a new answer: always a new revision, whatever the cells held.
+    empty.load(AnswerSheet::GridCells());
+    EXPECT_NE(empty.revision(), fresh) << "a load";
+}
+
+// No change of the text goes unseen: whatever the operation, text that changed moved the
+// revision.
+TEST(ManuscriptGrid, EveryChangeOfTheTextMovesTheRevision)
+{
+    const QString texts[] = {QStringLiteral("가"), QStringLiteral("ab"), QStringLiteral(" "), QString(),
+                             QStringLiteral(".")};
+    std::mt19937 rng(11);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    for (int trial = 0; trial < 300; ++trial) {
+        ManuscriptGrid g(pick(1, 8));
+        // Sparse text, often none at all after some cell: the shifts that change nothing.
+        for (int n = pick(0, 12); n > 0; --n)
+            g.setCell(pick(1, 21), pick(0, g.rowCount() - 1), texts[pick(0, 4)]);
+        for (int step = 0; step < 20; ++step) {
+            const ManuscriptGrid before = g;
+            const int col = pick(1, 21), row = pick(0, g.rowCount() - 1);
+            const int op = pick(0, 6);
+            switch (op) {
+            case 0:
+                g.setCell(col, row, texts[pick(0, 4)]);
+                break;
+            case 1:
+                g.insertCell(col, row);
+                break;
+            case 2:
+                g.deleteCells(col, row, pick(1, 3));
+                break;
+            case 3:
+                g.splitRow(col, row);
+                break;
+            case 4:
+                g.setRowCount(pick(1, 10));
+                break;
+            case 5:
+                g.growTo(pick(1, 12));
+                break;
+            default:
+                g.setCurrent(col, row);
+                break;
+            }
+            if (!sameTexts(g, before))
+                ASSERT_NE(g.revision(), before.revision())
+                    << "trial " << trial << " step " << step << " op " << op << " at " << col << "," << row;
+        }
+    }
+}
+
+TEST(ManuscriptGrid, StoredCellsRoundTrip)
+{
+    ManuscriptGrid g(23);
+    g.setCell(1, 0, QStringLiteral("가"));
+    g.setCell(21, 0, QStringLiteral("."));
+    g.setCell(20, 22, QStringLiteral(" "));
+    g.setCell(0, 5, QStringLiteral("margin"));
+    const AnswerSheet::GridCells stored = g.storedCells();
+    ASSERT_EQ(stored.rowCount(), 23);
+    EXPECT_EQ(stored.cell(0, 1), QStringLiteral("가"));
+    EXPECT_EQ(stored.cell(0, 21), QStringLiteral("."));
+    EXPECT_EQ(stored.cell(22, 20), QStringLiteral(" "));
+    ManuscriptGrid back;
+    back.load(stored);
+    EXPECT_EQ(back.rowCount(), 23);
+    EXPECT_EQ(back.storedCells(), stored);
+    EXPECT_EQ(back.cell(0, 5), QString()) << "the margin is never stored";
+}

@@ -1,4 +1,5 @@
 #include "records/AnswerSheet.h"
+#include "manuscript/AnswerPacket.h"
 #include "manuscript/AnswerText.h"
 #include "platform/ClickableImage.h"
 #include "platform/DataPacket.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QInputMethodEvent>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,13 +37,7 @@ ManuscriptGrid gridWith(const QList<std::tuple<int, int, const char *>> &cells, 
 
 QByteArray gridPacket(const ManuscriptGrid &grid)
 {
-    AnswerSheet::GridCells cells(grid.rowCount());
-    for (int r = 0; r < grid.rowCount(); ++r)
-        for (int c = 1; c <= 21; ++c)
-            cells.setCell(r, c, grid.cell(c, r));
-    RecordSet sheet(FieldLists::answerSheet());
-    AnswerSheet::appendGridSheet(sheet, "1001", cells);
-    return DataPacket::write(sheet);
+    return AnswerPacket::build(RecordSet(FieldLists::answerSheet()), {AnswerSheet::Grid, "1001", &grid});
 }
 
 void load(TfmeEditor &editor, const QByteArray &packet)
@@ -440,4 +436,101 @@ TEST_F(EditorFrame, ButtonsWithNothingComposingLeaveTheAnswerUnchanged)
     editor.clickTag(TfmeEditor::TagGrid);
     EXPECT_FALSE(editor.FModified);
     EXPECT_FALSE(editor.Timer->isActive());
+}
+
+// The packet a save sends and a draft keeps, byte for byte as the sheet shown makes it: the
+// grid's columns with every row, the blank page's text, scanned pages as they came, and a
+// written sheet in the field layout of the answer it was loaded from. The expected digests
+// are those of packets made by the frame's own record set before the packet had a builder
+// of its own.
+TEST_F(EditorFrame, ThePacketOfTheSheetShownStaysByteForByte)
+{
+    const auto scans = [] {
+        RecordSet pages(FieldLists::answerSheet());
+        for (const char *picture : {"\xFF\xD8page one", "\xFF\xD8page two"}) {
+            pages.append();
+            pages.field(u"USER_ID").setText(QStringLiteral("1001"));
+            pages.field(u"NType").setInteger(AnswerSheet::Scan);
+            pages.field(u"LImage").setBytes(QByteArray(picture));
+            pages.field(u"LImageType").setText(QStringLiteral(".jpg"));
+            pages.post();
+        }
+        return DataPacket::write(pages);
+    };
+    // A grid answer as another writer laid it out: the text fields first, one field more.
+    const auto foreignGrid = [] {
+        QList<FieldDef> fields = FieldLists::answerSheet();
+        fields.move(fields.size() - 3, 0);
+        fields.append(FieldDef{QStringLiteral("Remark"), FieldType::String, 40, {}, {}});
+        RecordSet sheet(fields);
+        AnswerSheet::GridCells cells(22);
+        cells.setCell(0, 1, QStringLiteral("옛"));
+        cells.setCell(21, 20, QStringLiteral("끝"));
+        AnswerSheet::appendGridSheet(sheet, QStringLiteral("1001"), cells);
+        sheet.field(u"Remark").setText(QStringLiteral("둘째 판"));
+        return DataPacket::write(sheet);
+    };
+    const auto writeGrid = [](TfmeEditor &e) {
+        e.cells().growTo(30);
+        e.cells().setCell(1, 0, QStringLiteral("가"));
+        e.cells().setCell(2, 0, QStringLiteral(" "));
+        e.cells().setCell(3, 0, QStringLiteral("a."));
+        e.cells().setCell(20, 0, QStringLiteral("나"));
+        e.cells().setCell(21, 0, QStringLiteral("."));
+        e.cells().setCell(4, 29, QStringLiteral("<&>"));
+    };
+    struct Case {
+        const char *what;
+        QByteArray loaded; // empty: a fresh sheet of the kind
+        int kind;
+        std::function<void(TfmeEditor &)> write;
+        int size;
+        const char *sha256;
+    };
+    const Case cases[] = {
+        {"a fresh grid, rows added, a hanging mark, a blank cell",
+         {},
+         TfmeEditor::TagGrid,
+         writeGrid,
+         3498,
+         "8b3c59e90c29ee0633170f582ecd17df6f796f54dc932075241beff53234bc63"},
+        {"a fresh grid left empty",
+         {},
+         TfmeEditor::TagGrid,
+         [](TfmeEditor &) {},
+         2970,
+         "f056258e7500fa4988826f0c69ef55aad39be40729e8cfff43dce1b1bdc6bc82"},
+        {"a blank page with line breaks and markup characters",
+         {},
+         TfmeEditor::TagBlank,
+         [](TfmeEditor &e) { e.mem->setPlainText(QStringLiteral("첫 줄\n둘째 <줄> & \"셋\"\n")); },
+         1701,
+         "863008b94fa5f7fff940d314f5cd393c475367845d8bd0104bd5dc24920f446f"},
+        {"scanned pages as loaded", scans(), 0, [](TfmeEditor &) {}, 1775,
+         "e760a2fc3682fd5372b90ff3d28e59f7aaae18dac2294910589cd03da6467848"},
+        {"a grid in another layout, edited", foreignGrid(), 0, writeGrid, 4206,
+         "5e6822e424c10c8bb9e67d4356606aa1be3d46facbd9b354989ce8261f8fa09b"},
+        {"a grid in another layout, written on the blank page", foreignGrid(), TfmeEditor::TagBlank,
+         [](TfmeEditor &e) { e.mem->setPlainText(QStringLiteral("백지 글")); }, 1733,
+         "fe6101f02cb310cb496538149e033d12fba964b8aded2c67e26040b8fb93cfe7"},
+    };
+    dialogs.defaultYes = true; // leaving a sheet with text for another
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TfmeEditor e;
+        e.FStudentNo = QStringLiteral("1001");
+        e.clickTag(c.kind ? c.kind : TfmeEditor::TagGrid);
+        if (c.loaded.isEmpty())
+            e.ShowAnswer();
+        else
+            load(e, c.loaded);
+        if (c.kind)
+            e.clickTag(c.kind);
+        c.write(e);
+        const QByteArray packet = e.sheetPacket();
+        const QByteArray digest = QCryptographicHash::hash(packet, QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(packet.size(), c.size);
+        EXPECT_EQ(digest, QByteArray(c.sha256)) << packet.left(600).toStdString();
+        EXPECT_EQ(e.sheetPacket(), packet) << "building the packet changes nothing it is built from";
+    }
 }
