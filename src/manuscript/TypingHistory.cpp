@@ -47,26 +47,27 @@ void TypingHistory::apply(ManuscriptGrid &grid, int first, const Rows &from, con
     grid.setCurrent(to.cursor.x(), to.cursor.y());
 }
 
+bool TypingHistory::walk(std::deque<Step> &from, std::deque<Step> &to, bool back, ManuscriptGrid &grid)
+{
+    if (from.empty())
+        return false;
+    Step step = std::move(from.back());
+    from.pop_back();
+    if (back)
+        apply(m_noted, step.first, step.after, step.before);
+    else
+        apply(m_noted, step.first, step.before, step.after);
+    grid = m_noted;
+    to.push_back(std::move(step));
+    return true;
+}
+
 bool TypingHistory::undo(ManuscriptGrid &grid)
 {
-    if (m_undo.empty())
-        return false;
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    apply(m_noted, step.first, step.after, step.before);
-    grid = m_noted;
-    m_redo.push_back(std::move(step));
-    return true;
+    return walk(m_undo, m_redo, true, grid);
 }
 
 bool TypingHistory::redo(ManuscriptGrid &grid)
 {
-    if (m_redo.empty())
-        return false;
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
-    apply(m_noted, step.first, step.before, step.after);
-    grid = m_noted;
-    m_undo.push_back(std::move(step));
-    return true;
+    return walk(m_redo, m_undo, false, grid);
 }

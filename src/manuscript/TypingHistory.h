@@ -41,6 +41,8 @@ private:
         Rows before, after;
     };
     static void apply(ManuscriptGrid &grid, int first, const Rows &from, const Rows &to);
+    // Takes the last step of `from` back (or again, when not `back`) and moves it to `to`.
+    bool walk(std::deque<Step> &from, std::deque<Step> &to, bool back, ManuscriptGrid &grid);
 
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;
