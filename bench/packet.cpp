@@ -64,7 +64,13 @@ using Clock = std::chrono::steady_clock;
 // CorrectionRecords::storePage, then the upload set with the overall comment and the scores,
 // written by DataPacket::write. The marks are shaped as the board makes them (font fields
 // empty, the rectangle as drawn, the tick count as key); texts where a kind carries one.
-QByteArray correctionPacket(int pages, quint32 seed)
+struct Correction {
+    RecordSet working; // the pages' marks and comments as the workspace stores them
+    QString overall;
+    ScoreValues scores;
+};
+
+Correction correctionWork(int pages, quint32 seed)
 {
     QRandomGenerator rng(seed);
     const QString remarks[] = {
@@ -114,16 +120,27 @@ QByteArray correctionPacket(int pages, quint32 seed)
         }
         CorrectionRecords::storePage(working, page, marks, comments[page % 3]);
     }
-    RecordSet upload;
     ScoreValues scores;
     for (int i = 0; i < 7; ++i)
         scores.p[size_t(i)] = QString::number(5 + (i * 3) % 11);
-    CorrectionRecords::buildUploadSet(working, upload,
-                                      QString::fromUtf8("전체적으로 자기 생각을 솔직하게 잘 썼습니다.\r\n"
-                                                        "다음에는 문단마다 중심 문장을 먼저 쓰고 뒷받침 문장을 붙여 보세요.\r\n"),
-                                      scores);
+    return {std::move(working),
+            QString::fromUtf8("전체적으로 자기 생각을 솔직하게 잘 썼습니다.\r\n"
+                              "다음에는 문단마다 중심 문장을 먼저 쓰고 뒷받침 문장을 붙여 보세요.\r\n"),
+            scores};
+}
+
+// The upload set a save sends, from the working set.
+RecordSet uploadSet(const Correction &c)
+{
+    RecordSet upload;
+    CorrectionRecords::buildUploadSet(c.working, upload, c.overall, c.scores);
     upload.mergeChangeLog();
-    return DataPacket::write(upload);
+    return upload;
+}
+
+QByteArray correctionPacket(int pages, quint32 seed)
+{
+    return DataPacket::write(uploadSet(correctionWork(pages, seed)));
 }
 
 // 2,000 records with texts (marks, page comments, a summary) and one 200 KB picture.
@@ -506,6 +523,25 @@ int main(int argc, char **argv)
     if (!coldOk)
         std::printf("cold runs FAILED: a child process did not report its time\n");
 
+    // Building the upload set (from the working set, with the overall comment and the scores)
+    // against reading the packet of the same records, taken in turn.
+    const Correction tenPages = correctionWork(10, 10);
+    const QByteArray tenPagesPacket = DataPacket::write(uploadSet(tenPages));
+    double build = 1e300, read = 1e300;
+    for (int r = 0; r < 200; ++r) {
+        const auto t0 = Clock::now();
+        RecordSet built = uploadSet(tenPages);
+        const auto t1 = Clock::now();
+        RecordSet back = DataPacket::read(tenPagesPacket);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(built.recordCount() + back.recordCount());
+        build = std::min(build, std::chrono::duration<double, std::micro>(t1 - t0).count());
+        read = std::min(read, std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    std::printf("warm, 10 pages, taken in turn, fastest of 200 (us): upload set built %.0f, the same records "
+                "read %.0f\n",
+                build, read);
+
     std::printf("\nratios (maru / pugixml, warm: fastest taken in turn; cold: median of the fresh processes):\n");
     for (const Case &c : cases()) {
         const double goal = c.name == "10 pages" ? 1.2 : 0;
@@ -524,6 +560,7 @@ int main(int argc, char **argv)
     printRatio("pugixml parse warm, 16 x 10 pages / 10 pages", warm["16 x 10 pages"].second / warm["10 pages"].second, 0);
     for (const auto &[name, w] : writing)
         printRatio("packet write warm, " + name + ", / pugixml serialise", w.first / w.second, 0);
+    printRatio("upload set built warm, 10 pages, / the same records read", build / read, 2);
     if (!coldOk)
         return 1;
 #endif
