@@ -28,7 +28,10 @@ void ImeCopyGuard::letInputMethodCatchUp()
     const qint64 start = guard.m_clock.elapsed();
     for (;;) {
         const qint64 now = guard.m_clock.elapsed();
-        const bool answered = guard.m_answeredAt >= guard.m_keyPressedAt;
+        // A key the input method takes without a word (the Hangul/English key) is never
+        // answered: half a second after it, nothing more is owed for it.
+        const bool answered = guard.m_answeredAt >= guard.m_keyPressedAt
+            || now - guard.m_keyPressedAt >= MostMs;
         const bool quiet = now - std::max(guard.m_answeredAt, guard.m_keyPressedAt) >= QuietMs;
         if ((answered && quiet) || now - start >= MostMs)
             return;
