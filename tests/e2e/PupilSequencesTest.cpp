@@ -142,88 +142,50 @@ QString Step::describe() const
 
 Step start(int saved, int sheet = 1, std::uint32_t seed = 7)
 {
-    Step s;
-    s.kind = Step::Start;
-    s.a = saved;
-    s.b = sheet;
-    s.seed = seed;
-    return s;
+    return {.kind = Step::Start, .a = saved, .b = sheet, .seed = seed};
 }
 Step latin(const QString &text)
 {
-    Step s;
-    s.kind = Step::Latin;
-    s.text = text;
-    return s;
+    return {.kind = Step::Latin, .text = text};
 }
 Step key(int k)
 {
-    Step s;
-    s.kind = Step::Key;
-    s.a = k;
-    return s;
+    return {.kind = Step::Key, .a = k};
 }
 Step click(int col, int shownRow)
 {
-    Step s;
-    s.kind = Step::ClickCell;
-    s.a = col;
-    s.b = shownRow;
-    return s;
+    return {.kind = Step::ClickCell, .a = col, .b = shownRow};
 }
 Step compose(const QString &syllables, Style style, std::optional<Step> then)
 {
-    Step s;
-    s.kind = Step::Compose;
-    s.text = syllables;
-    s.style = style;
-    if (then)
-        s.then = std::make_shared<Step>(*then);
-    return s;
+    return {.kind = Step::Compose,
+            .style = style,
+            .text = syllables,
+            .then = then ? std::make_shared<Step>(*then) : nullptr};
 }
 Step title(const QString &text, Style style)
 {
-    Step s;
-    s.kind = Step::TitleEdit;
-    s.text = text;
-    s.style = style;
-    return s;
+    return {.kind = Step::TitleEdit, .style = style, .text = text};
 }
 Step save(Step::Serve how)
 {
-    Step s;
-    s.kind = Step::Save;
-    s.a = how;
-    return s;
+    return {.kind = Step::Save, .a = how};
 }
 Step crash(bool restore)
 {
-    Step s;
-    s.kind = Step::Crash;
-    s.yes = restore;
-    return s;
+    return {.kind = Step::Crash, .yes = restore};
 }
 Step reopen(int answer)
 {
-    Step s;
-    s.kind = Step::Reopen;
-    s.a = answer;
-    return s;
+    return {.kind = Step::Reopen, .a = answer};
 }
 Step sheet(int kind, bool yes)
 {
-    Step s;
-    s.kind = Step::Sheet;
-    s.a = kind;
-    s.yes = yes;
-    return s;
+    return {.kind = Step::Sheet, .a = kind, .yes = yes};
 }
 Step plain(Step::Kind kind, int a = 0)
 {
-    Step s;
-    s.kind = kind;
-    s.a = a;
-    return s;
+    return {.kind = kind, .a = a};
 }
 
 const QString kSyllables = QStringLiteral("가나다라한글끝각똠햏");
@@ -307,9 +269,7 @@ std::vector<Step> generate(std::uint64_t seed)
         } else if (k < 66) {
             steps.push_back(keyStep());
         } else if (k < 70) {
-            Step s = plain(Step::Undo);
-            s.yes = chance(65);
-            steps.push_back(s);
+            steps.push_back({.kind = Step::Undo, .yes = chance(65)});
         } else if (k < 78) {
             steps.push_back(clickStep());
         } else if (k < 81) {
