@@ -402,10 +402,18 @@ void realEditorKeystrokes()
             paragraph.clear();
         }
     }
+    // MARU_BENCH_CASE=part-of-a-name runs only the cases named so, MARU_BENCH_INPUTS=N gives them
+    // N inputs each (for a profiler).
+    const QByteArray only = qgetenv("MARU_BENCH_CASE");
+    const int inputs = qEnvironmentVariableIsSet("MARU_BENCH_INPUTS")
+        ? qEnvironmentVariableIntValue("MARU_BENCH_INPUTS")
+        : 150;
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !QByteArray(c.name).contains(only))
+            continue;
         EditorWindow editor(c.full ? fullCells() : essayCells(), c.atEnd);
         EssayWindow peer(c.full ? full : essay, c.atEnd);
-        const Figures f = inputsInTurn(editor, peer, c.ime, 150);
+        const Figures f = inputsInTurn(editor, peer, c.ime, inputs);
         std::printf("  %-28s editor %6.0f (%5.0f)  peer %6.0f (%5.0f)\n", c.name, f.editorMedian,
                     f.editorFastest, f.peerMedian, f.peerFastest);
         std::printf("%s = %.2f x (goal: at most 1.0 x)\n", c.name, f.editorMedian / f.peerMedian);

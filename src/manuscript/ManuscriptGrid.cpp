@@ -1,6 +1,7 @@
 #include "manuscript/ManuscriptGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 ManuscriptGrid::ManuscriptGrid(int rows)
     : m_rows(std::max(rows, 1))
@@ -12,45 +13,156 @@ void ManuscriptGrid::setRowCount(int rows)
     rows = std::max(rows, 1);
     if (rows < rowCount() && textFrom(MarginColumn, rows))
         ++m_revision;
-    m_rows.resize(rows);
+    while (rowCount() > rows)
+        removeRow(rowCount() - 1);
+    while (rowCount() < rows)
+        appendRow();
 }
 
-void ManuscriptGrid::replaceRows(int first, int count, const std::vector<Row> &rows)
+void ManuscriptGrid::keepJournal(bool on)
 {
-    const auto at = m_rows.begin() + first;
-    const size_t common = std::min(size_t(count), rows.size());
-    std::copy(rows.begin(), rows.begin() + std::ptrdiff_t(common), at);
-    if (rows.size() > common)
-        m_rows.insert(at + std::ptrdiff_t(common), rows.begin() + std::ptrdiff_t(common), rows.end());
-    else
-        m_rows.erase(at + std::ptrdiff_t(common), at + count);
+    m_journal.on = on;
+    m_journal.changes.clear();
+    ++m_journal.generation;
+}
+
+ManuscriptGrid::Changes ManuscriptGrid::takeJournal()
+{
+    ++m_journal.generation;
+    return std::exchange(m_journal.changes, {});
+}
+
+void ManuscriptGrid::noteRewrite(int r)
+{
+    m_journal.touched(r) = m_journal.generation;
+    m_journal.changes.push_back({RowChange::Rewritten, r, m_rows[size_t(r)]});
+}
+
+void ManuscriptGrid::noteShift(int r, int col, const QString &carriedIn, int &run)
+{
+    Changes &changes = m_journal.changes;
+    if (run < 0 || size_t(run) + 1 != changes.size() || changes[size_t(run)].lastRow != r - 1) {
+        changes.push_back({RowChange::ShiftedOn, r, {}, col, r, false, carriedIn});
+        run = int(changes.size()) - 1;
+    }
+    RowChange &c = changes[size_t(run)];
+    c.lastRow = r;
+    if (!m_rows[size_t(r)][HangingColumn].isNull())
+        c.hanging.emplace_back(r, m_rows[size_t(r)][HangingColumn]);
+    // The row changes under a note taken of it before: a later change notes it again.
+    ++m_journal.generation;
+}
+
+void ManuscriptGrid::shiftOn(const RowChange &c)
+{
+    QString carry = c.carriedIn;
+    for (int r = c.row; r <= c.lastRow; ++r) {
+        Row &cells = m_rows[size_t(r)];
+        const int start = r == c.row ? c.col : int(FirstColumn);
+        QString last = std::move(cells[LastWritingColumn]);
+        std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
+                           cells.begin() + LastWritingColumn + 1);
+        cells[start] = std::move(carry);
+        carry = std::move(last);
+        cells[HangingColumn].clear();
+    }
+    if (c.hung)
+        m_rows[size_t(c.lastRow)][HangingColumn] = std::move(carry);
+}
+
+void ManuscriptGrid::shiftBack(const RowChange &c)
+{
+    auto hanging = c.hanging.begin();
+    for (int r = c.row; r <= c.lastRow; ++r) {
+        Row &cells = m_rows[size_t(r)];
+        const int start = r == c.row ? c.col : int(FirstColumn);
+        QString out = r < c.lastRow ? std::move(m_rows[size_t(r) + 1][FirstColumn])
+            : c.hung                ? std::move(cells[HangingColumn])
+                                    : c.carriedOut;
+        std::move(cells.begin() + start + 1, cells.begin() + LastWritingColumn + 1, cells.begin() + start);
+        cells[LastWritingColumn] = std::move(out);
+        if (hanging != c.hanging.end() && hanging->first == r)
+            cells[HangingColumn] = (hanging++)->second;
+        else
+            cells[HangingColumn].clear();
+    }
+}
+
+void ManuscriptGrid::appendRow()
+{
+    m_rows.emplace_back();
+    if (!m_journal.on)
+        return;
+    const int r = rowCount() - 1;
+    m_journal.touched(r) = m_journal.generation; // new: nothing to keep of it
+    m_journal.changes.push_back({RowChange::Added, r, {}});
+}
+
+void ManuscriptGrid::removeRow(int r)
+{
+    if (m_journal.on) {
+        m_journal.changes.push_back({RowChange::Removed, r, std::move(m_rows[size_t(r)])});
+        ++m_journal.generation; // the rows after it move up: their notes no longer hold
+    }
+    m_rows.erase(m_rows.begin() + r);
+}
+
+ManuscriptGrid::Changes ManuscriptGrid::revert(Changes changes)
+{
+    Changes again;
+    again.reserve(changes.size());
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        RowChange &c = *it;
+        const auto at = m_rows.begin() + c.row;
+        switch (c.kind) {
+        case RowChange::Rewritten:
+            std::swap(*at, c.cells);
+            again.push_back(std::move(c));
+            break;
+        case RowChange::Added:
+            again.push_back({RowChange::Removed, c.row, std::move(*at)});
+            m_rows.erase(at);
+            break;
+        case RowChange::Removed:
+            m_rows.insert(at, std::move(c.cells));
+            again.push_back({RowChange::Added, c.row, {}});
+            break;
+        case RowChange::ShiftedOn:
+            shiftBack(c);
+            c.kind = RowChange::ShiftedBack;
+            again.push_back(std::move(c));
+            break;
+        case RowChange::ShiftedBack:
+            shiftOn(c);
+            c.kind = RowChange::ShiftedOn;
+            again.push_back(std::move(c));
+            break;
+        }
+    }
     if (m_rows.empty())
         m_rows.resize(1);
-    // Only the history replaces rows, and only with rows that differ.
     ++m_revision;
-}
-
-void ManuscriptGrid::takeState(const ManuscriptGrid &state)
-{
-    m_rows = state.m_rows;
-    m_col = state.m_col;
-    m_row = state.m_row;
-    ++m_revision; // its own count goes on: never back to a number it had
+    ++m_journal.generation;
+    return again;
 }
 
 void ManuscriptGrid::growTo(int rows)
 {
-    if (rows > rowCount())
-        m_rows.resize(rows);
+    while (rowCount() < rows)
+        appendRow();
 }
 
 void ManuscriptGrid::clear()
 {
     if (textFrom(MarginColumn, 0))
         ++m_revision;
-    for (Row &r : m_rows)
-        for (QString &c : r)
+    for (int r = 0; r < rowCount(); ++r) {
+        Row &cells = m_rows[size_t(r)];
+        if (std::any_of(cells.begin(), cells.end(), [](const QString &c) { return !c.isEmpty(); }))
+            touch(r);
+        for (QString &c : cells)
             c.clear();
+    }
 }
 
 const QString &ManuscriptGrid::cell(int col, int row) const
@@ -65,10 +177,10 @@ void ManuscriptGrid::setCell(int col, int row, const QString &text)
 {
     if (col < 0 || col >= ColumnCount || row < 0 || row >= rowCount())
         return;
-    QString &cell = m_rows[row][col];
-    if (cell == text)
+    if (m_rows[row][col] == text)
         return;
-    cell = text;
+    touch(row);
+    m_rows[row][col] = text;
     ++m_revision;
 }
 
@@ -83,7 +195,15 @@ AnswerSheet::GridCells ManuscriptGrid::storedCells() const
 
 void ManuscriptGrid::load(const AnswerSheet::GridCells &cells)
 {
-    m_rows.assign(size_t(std::max(cells.rowCount(), 1)), Row());
+    if (m_journal.on) {
+        // Every row goes and the loaded ones come: written down as such.
+        while (rowCount() > 0)
+            removeRow(rowCount() - 1);
+        while (rowCount() < std::max(cells.rowCount(), 1))
+            appendRow();
+    } else {
+        m_rows.assign(size_t(std::max(cells.rowCount(), 1)), Row());
+    }
     for (int row = 0; row < cells.rowCount(); ++row)
         for (int col = FirstColumn; col <= AnswerSheet::kStoredColumns; ++col)
             m_rows[row][col] = cells.cell(row, col);
@@ -150,6 +270,7 @@ void ManuscriptGrid::rewrite(int writeCol, int writeRow, int readCol, int readRo
     for (;;) {
         // Read every cell up to and including the write position, and at least one item.
         while (rr < rows && (rr < wr || (rr == wr && rc <= wc) || head == held.size())) {
+            touch(rr);
             QString &c = m_rows[rr][rc];
             const bool item = rc != HangingColumn || !isEmpty(c);
             advance(rc, rr);
@@ -166,8 +287,10 @@ void ManuscriptGrid::rewrite(int writeCol, int writeRow, int readCol, int readRo
         if (wr >= rowCount()) {
             if (rr >= rows && std::all_of(held.begin() + head, held.end(), [](const QString &t) { return isEmpty(t); }))
                 break;
-            m_rows.resize(wr + 1);
+            while (rowCount() <= wr)
+                appendRow();
         }
+        touch(wr);
         QString &target = m_rows[wr][wc];
         if (wc == HangingColumn && !IsHangingMark(held[head]))
             target.clear();
@@ -188,12 +311,13 @@ void ManuscriptGrid::insertCell(int col, int row)
         return;
     ++m_revision;
     if (!isEmpty(m_rows.back()[HangingColumn]))
-        m_rows.emplace_back();
+        appendRow();
     if (col == HangingColumn) {
         // Read from the hanging column, written from the cell after it. An empty hanging
         // column is no stream item: then nothing moves.
         m_held.clear();
         rewrite(FirstColumn, row + 1, col, row, 0);
+        touch(row);
         m_rows[row][col].clear();
         return;
     }
@@ -204,11 +328,12 @@ void ManuscriptGrid::insertCell(int col, int row)
     std::vector<QString> &carry = m_held;
     carry.clear();
     carry.emplace_back(); // the new empty cell
+    int run = -1;         // the journal's entry of the rows moved so far, the common way
     for (int r = row;; ++r) {
         if (r >= rowCount()) {
             if (std::all_of(carry.begin(), carry.end(), [](const QString &t) { return isEmpty(t); }))
                 break;
-            m_rows.emplace_back();
+            appendRow();
         }
         Row &cells = m_rows[r];
         const int start = r == row ? col : int(FirstColumn);
@@ -222,6 +347,8 @@ void ManuscriptGrid::insertCell(int col, int row)
         }
         if (n == 1 && isEmpty(cells[HangingColumn])) {
             // The common case: one cell carried in, one falls off.
+            if (m_journal.on)
+                noteShift(r, start, carry.front(), run);
             QString last = std::move(cells[LastWritingColumn]);
             std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
                                cells.begin() + LastWritingColumn + 1);
@@ -229,13 +356,18 @@ void ManuscriptGrid::insertCell(int col, int row)
             if (IsHangingMark(last)) {
                 cells[HangingColumn] = std::move(last);
                 carry.clear();
+                if (run >= 0)
+                    m_journal.changes[size_t(run)].hung = true;
             } else {
                 cells[HangingColumn].clear();
                 carry.front() = std::move(last);
+                if (run >= 0)
+                    m_journal.changes[size_t(run)].carriedOut = carry.front();
                 continue;
             }
         } else {
             // cells[start … 20] move n places on; the last n fall off into `out`
+            touch(r);
             QString hanging = std::move(cells[HangingColumn]);
             cells[HangingColumn].clear();
             std::array<QString, ColumnCount> out;
@@ -269,6 +401,7 @@ void ManuscriptGrid::insertCell(int col, int row)
         }
     }
     carry.clear();
+    touch(row);
     m_rows[row][col].clear();
 }
 
@@ -286,6 +419,7 @@ void ManuscriptGrid::deleteCells(int col, int row, int count)
         for (int k = 0; k < count; ++k) {
             int c = col, r = row;
             advance(c, r);
+            touch(row);
             m_rows[row][col].clear();
             m_held.clear();
             rewrite(col, row, c, r, 0);
@@ -304,7 +438,12 @@ void ManuscriptGrid::splitRow(int col, int row)
     // The row and all below it move (or are copied) down one: a change unless they are empty.
     if (textFrom(MarginColumn, row))
         ++m_revision;
+    touch(row);
     m_rows.insert(m_rows.begin() + row + 1, m_rows[row]);
+    if (m_journal.on) {
+        m_journal.changes.push_back({RowChange::Added, row + 1, {}});
+        ++m_journal.generation; // the rows after it move down: their notes no longer hold
+    }
     Row &kept = m_rows[row];
     for (int c = col; c < ColumnCount; ++c)
         kept[c].clear();

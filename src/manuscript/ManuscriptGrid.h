@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 // The manuscript grid the pupil writes on: 22 columns and any number of rows (row 0 first).
@@ -75,15 +76,44 @@ public:
     // the blanks left out).
     QString streamText() const;
 
-    // Whole rows, for the typing history: the cells of row r (from the margin column on), and
-    // rows [first, first + count) replaced by `rows` (the grid grows or shrinks by the
-    // difference).
     using Row = std::array<QString, ColumnCount>;
     const Row &rowCells(int r) const { return m_rows[size_t(r)]; }
-    void replaceRows(int first, int count, const std::vector<Row> &rows);
-    // The cells and the cursor of another grid (an undo shows an earlier state); the revision
-    // moves on from this grid's own.
-    void takeState(const ManuscriptGrid &state);
+
+    // The journal of changes, for the typing history. While it is kept, every change of the
+    // rows is written down before it is made: a row as it was before its first change since
+    // the journal was last taken, a row added, a row removed with its cells. Changes can be
+    // taken back exactly, last first. A copy of a grid keeps no journal.
+    struct RowChange {
+        enum Kind : quint8 {
+            Rewritten, // `cells`: the row before the change
+            Added,     // the row was added
+            Removed,   // `cells`: the row removed
+            // The cells of rows `row` … `lastRow` moved one on from column `col` of the first
+            // (an insert), `carriedIn` taking that column, each row's last writing cell carried
+            // into the next row: the last one's hung in its hanging column (`hung`) or went on
+            // as `carriedOut`. `hanging`
+            // keeps what the hanging columns held before (blanks), where they were not empty.
+            ShiftedOn,
+            ShiftedBack, // such a move taken back (written down for a redo)
+        };
+        Kind kind;
+        int row;
+        Row cells = {};
+        int col = 0;
+        int lastRow = 0;
+        bool hung = false;
+        QString carriedIn = {};
+        QString carriedOut = {};
+        std::vector<std::pair<int, QString>> hanging = {};
+    };
+    using Changes = std::vector<RowChange>;
+    // Starts (or stops) keeping the journal; either way it starts empty.
+    void keepJournal(bool on);
+    // The changes written down since the journal was last taken (or started).
+    Changes takeJournal();
+    // Takes `changes` back, last first, without writing them down, and returns the changes
+    // that bring them again (for a redo, or an undo of the redo).
+    Changes revert(Changes changes);
 
     // Whether the cell may sit in the hanging column: ".", ",", "?" or "？".
     static bool IsHangingMark(QStringView text);
@@ -95,12 +125,44 @@ private:
     // Whether any cell from (col, row) on in stream order, or any cell of the rows from
     // `row` on when col is the margin, holds text (a blank counts as text here: it is stored).
     bool textFrom(int col, int row) const;
+    // Journal: row r is about to change / a row is added at the end / row r is removed.
+    void touch(int r)
+    {
+        if (m_journal.on && m_journal.touched(r) != m_journal.generation)
+            noteRewrite(r);
+    }
+    void noteRewrite(int r);
+    // Row r is about to move one on from `col` as the insert's common case does; `run` is the
+    // entry of the rows just before in this insert (or -1).
+    void noteShift(int r, int col, const QString &carriedIn, int &run);
+    void shiftOn(const RowChange &c);
+    void shiftBack(const RowChange &c);
+    void appendRow();
+    void removeRow(int r);
+
+    struct Journal {
+        bool on = false;
+        quint32 generation = 1;          // rows noted in this generation are not noted again
+        std::vector<quint32> rowNotedIn; // per row, the generation it was last noted in
+        Changes changes;
+        quint32 &touched(int r)
+        {
+            if (size_t(r) >= rowNotedIn.size())
+                rowNotedIn.resize(size_t(r) + 64, 0);
+            return rowNotedIn[size_t(r)];
+        }
+        Journal() = default;
+        // A copy of a grid is a grid of its own: it keeps no journal.
+        Journal(const Journal &) {}
+        Journal &operator=(const Journal &) { return *this; }
+    };
 
     std::vector<Row> m_rows;
     std::vector<QString> m_held; // scratch of rewrite(), kept to spare an allocation per key
     int m_col = FirstColumn;
     int m_row = 0;
     quint64 m_revision = 0;
+    Journal m_journal;
 };
 
 // Number of code-page-949 bytes of a cell text: ASCII characters take one, every other

@@ -533,6 +533,8 @@ void MarEditLogic::takeImeEvent(const QString &preedit, const QString &commit)
             newSyllable();
         result(QString::fromUcs4(&ch, 1));
     }
+    if (!commit.isEmpty() && onCommitted)
+        onCommitted();
     if (!preedit.isEmpty()) {
         if (!m_composing)
             startComposition();
@@ -571,24 +573,6 @@ void MarEditLogic::selectCell(int c, int r)
         return;
     finishComposition();
     moveTo(c, r);
-}
-
-ManuscriptGrid MarEditLogic::committedGrid() const
-{
-    ManuscriptGrid committed = m_grid ? *m_grid : ManuscriptGrid();
-    if (m_composing && m_prepared && !FOverwrite && m_preparedCol == col() && m_preparedRow == row()
-        && G::isEmpty(committed.cell(col(), row())))
-        committed.deleteCells(col(), row(), 1);
-    return committed;
-}
-
-void MarEditLogic::restore(const ManuscriptGrid &state)
-{
-    if (!m_grid)
-        return;
-    finishComposition();
-    m_grid->takeState(state);
-    takeCell(state.col(), state.row());
 }
 
 void MarEditLogic::takeCell(int c, int r)

@@ -97,12 +97,6 @@ public:
     // again): the cell becomes current and the box shows exactly what it holds, also when it
     // was the current cell before; nothing typed earlier stays pending.
     void takeCell(int col, int row);
-    // The grid without what only the syllable being composed holds (the cell made for it):
-    // what the pupil has typed so far.
-    ManuscriptGrid committedGrid() const;
-    // Shows an earlier state of the grid (an undo, a redo): a syllable being composed is
-    // finished first, then the grid takes the state's cells and cursor like a new layout.
-    void restore(const ManuscriptGrid &state);
 
     // --- the box ------------------------------------------------------------------------
     const QString &boxText() const { return m_box; }
@@ -145,6 +139,7 @@ public:
     std::function<void()> onCellChanged;    // the current cell changed: place the box
     std::function<void()> onFocusRequest;   // the box should take the keyboard focus
     std::function<void()> requestImeReset;  // tell the input method to drop its syllable
+    std::function<void()> onCommitted;      // syllables were committed; the next is not begun
 
 private:
     int col() const { return m_grid ? m_grid->col() : ManuscriptGrid::FirstColumn; }

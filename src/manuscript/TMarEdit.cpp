@@ -30,6 +30,12 @@ TMarEdit::TMarEdit(QWidget *parent)
         if (isVisible() && !hasFocus())
             setFocus(Qt::OtherFocusReason);
     };
+    // A syllable committed is a step of the typing history, closed before the cell of the
+    // next syllable is made.
+    m_logic.onCommitted = [this] {
+        if (m_logic.grid())
+            m_history.note(*m_logic.grid());
+    };
     // The platform input method serves the focus object only.
     m_logic.requestImeReset = [this] {
         if (hasFocus())
@@ -62,25 +68,16 @@ void TMarEdit::setGrid(ManuscriptGrid *grid)
 
 void TMarEdit::resetHistory()
 {
-    m_history.reset(m_logic.committedGrid());
     if (m_logic.grid())
-        m_notedRevision = m_logic.grid()->revision();
+        m_history.reset(*m_logic.grid());
 }
 
 void TMarEdit::noteStep()
 {
-    if (!m_logic.grid())
-        return;
-    // The grid itself unless a syllable being composed holds a cell of it: no copy per key;
-    // and when its text has not changed since, only where the cursor stands.
-    const ManuscriptGrid &grid = *m_logic.grid();
-    if (m_logic.composing())
-        m_history.note(m_logic.committedGrid());
-    else if (grid.revision() == m_notedRevision)
-        m_history.noteCursor(QPoint(grid.col(), grid.row()));
-    else
-        m_history.note(grid);
-    m_notedRevision = grid.revision();
+    // While a syllable is being composed the grid holds the cell made for it: the step of
+    // the syllable closes when it is committed (the logic calls back), not here.
+    if (m_logic.grid() && !m_logic.composing())
+        m_history.note(*m_logic.grid());
 }
 
 void TMarEdit::stepHistory(bool back)
@@ -88,11 +85,17 @@ void TMarEdit::stepHistory(bool back)
     // The syllable being composed is a step of its own: it lands, then the undo takes it back.
     if (m_logic.composing())
         finishShown();
-    ManuscriptGrid state;
-    if (!(back ? m_history.undo(state) : m_history.redo(state)))
+    ManuscriptGrid *grid = m_logic.grid();
+    if (!grid)
         return;
-    guarded([&] { m_logic.restore(state); });
-    afterInput();
+    bool stepped = false;
+    guarded([&] {
+        stepped = back ? m_history.undo(*grid) : m_history.redo(*grid);
+        if (stepped)
+            m_logic.takeCell(grid->col(), grid->row());
+    });
+    if (stepped)
+        afterInput();
 }
 
 void TMarEdit::selectCell(int col, int row)

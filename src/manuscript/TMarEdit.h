@@ -71,5 +71,4 @@ private:
 
     MarEditLogic m_logic;
     TypingHistory m_history;
-    quint64 m_notedRevision = 0; // the grid's revision when the history last looked
 };

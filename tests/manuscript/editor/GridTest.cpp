@@ -322,3 +322,83 @@ TEST(ManuscriptGrid, StoredCellsRoundTrip)
     EXPECT_EQ(back.storedCells(), stored);
     EXPECT_EQ(back.cell(0, 5), QString()) << "the margin is never stored";
 }
+
+// The journal takes any mix of changes back exactly, step by step, and brings them again:
+// the row count and every cell as they were, blanks and marks in the hanging column included.
+TEST(ManuscriptGrid, TheJournalTakesEveryChangeBackExactly)
+{
+    const QString texts[] = {QStringLiteral("가"), QStringLiteral("ab"), QStringLiteral(" "), QString(),
+                             QStringLiteral("."),  QStringLiteral("？")};
+    std::mt19937 rng(23);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    const auto exactly = [](const ManuscriptGrid &a, const ManuscriptGrid &b) {
+        if (a.rowCount() != b.rowCount())
+            return false;
+        for (int r = 0; r < a.rowCount(); ++r)
+            if (a.rowCells(r) != b.rowCells(r))
+                return false;
+        return true;
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        ManuscriptGrid g(pick(1, 12));
+        for (int n = pick(0, 80); n > 0; --n)
+            g.setCell(pick(1, 21), pick(0, g.rowCount() - 1), texts[pick(0, 5)]);
+        g.keepJournal(true);
+        std::vector<ManuscriptGrid> states{g};
+        std::vector<ManuscriptGrid::Changes> steps;
+        for (int step = 0; step < 15; ++step) {
+            // several changes a step: a row changed after rows moved must still be noted
+            for (int n = pick(1, 8); n > 0; --n) {
+                const int col = pick(1, 21), row = pick(0, g.rowCount() - 1);
+                switch (pick(0, 8)) {
+                case 0:
+                    g.setCell(col, row, texts[pick(0, 5)]);
+                    break;
+                case 1:
+                case 2:
+                    g.insertCell(col, row);
+                    break;
+                case 3:
+                    g.deleteCells(col, row, pick(1, 3));
+                    break;
+                case 4:
+                    g.splitRow(col, row);
+                    break;
+                case 5:
+                    g.setRowCount(pick(1, 14));
+                    break;
+                case 6:
+                    g.growTo(pick(1, 16));
+                    break;
+                case 7:
+                    g.clear();
+                    break;
+                default: {
+                    AnswerSheet::GridCells cells(pick(1, 5));
+                    cells.setCell(0, pick(1, 21), texts[pick(0, 5)]);
+                    g.load(cells);
+                    break;
+                }
+                }
+            }
+            steps.push_back(g.takeJournal());
+            states.push_back(g);
+        }
+        for (int k = int(steps.size()) - 1; k >= 0; --k) {
+            const quint64 was = g.revision();
+            steps[size_t(k)] = g.revert(std::move(steps[size_t(k)]));
+            ASSERT_TRUE(exactly(g, states[size_t(k)])) << "trial " << trial << ", back over step " << k;
+            ASSERT_NE(g.revision(), was);
+        }
+        for (size_t k = 0; k < steps.size(); ++k) {
+            steps[k] = g.revert(std::move(steps[k]));
+            ASSERT_TRUE(exactly(g, states[k + 1])) << "trial " << trial << ", again over step " << k;
+        }
+        // Nothing of the reverts was written down, and a copy keeps no journal.
+        EXPECT_TRUE(g.takeJournal().empty());
+        ManuscriptGrid copy = g;
+        copy.setCell(1, 0, QStringLiteral("다"));
+        copy.insertCell(1, 0);
+        EXPECT_TRUE(copy.takeJournal().empty());
+    }
+}
