@@ -29,8 +29,34 @@ QString GridText(const ManuscriptGrid &grid)
 int CountLetters(int kind, const ManuscriptGrid &grid, const QString &blankText)
 {
     switch (kind) {
-    case 1:
-        return int(GridText(grid).size());
+    case 1: {
+        // The length of GridText(grid), counted without making it: the characters from the
+        // first to the last above U+0020, an empty cell read as a space.
+        qsizetype n = 0, first = -1, last = -1;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            const ManuscriptGrid::Row &cells = grid.rowCells(row);
+            for (int col = ManuscriptGrid::FirstColumn; col <= ManuscriptGrid::LastWritingColumn; ++col) {
+                const QString &cell = cells[size_t(col)];
+                if (cell.isEmpty()) {
+                    ++n;
+                    continue;
+                }
+                bool lineEnd = false;
+                for (QChar ch : cell) {
+                    if (ch.unicode() > 0x20) {
+                        if (first < 0)
+                            first = n;
+                        last = n;
+                    }
+                    lineEnd = lineEnd || ch == QLatin1Char('\r');
+                    ++n;
+                }
+                if (lineEnd)
+                    break;
+            }
+        }
+        return first < 0 ? 0 : int(last - first + 1);
+    }
     case 2: {
         // The text box holds its lines with CR LF between them.
         QString text = blankText;

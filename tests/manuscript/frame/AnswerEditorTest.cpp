@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <random>
+
 namespace {
 
 ManuscriptGrid gridWith(const QList<std::tuple<int, int, const char *>> &cells, int rows = 21)
@@ -73,6 +75,20 @@ TEST(AnswerText, Counting)
     };
     for (const auto &c : cases)
         EXPECT_EQ(AnswerText::CountLetters(c.kind, c.grid, c.blank), c.count) << c.what;
+    // The grid's count is the length of its text, whatever the cells hold.
+    const QString texts[] = {QStringLiteral("가"), QStringLiteral("ab"),
+                             QStringLiteral(" "),  QString(),
+                             QStringLiteral("."),  QStringLiteral("a\rb"),
+                             QStringLiteral("\t"), QStringLiteral(" 가 ")};
+    std::mt19937 rng(5);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    for (int trial = 0; trial < 300; ++trial) {
+        ManuscriptGrid g(pick(1, 6));
+        for (int n = pick(0, 30); n > 0; --n)
+            g.setCell(pick(1, 21), pick(0, g.rowCount() - 1), texts[pick(0, 7)]);
+        ASSERT_EQ(AnswerText::CountLetters(1, g, QString()), AnswerText::GridText(g).size())
+            << "trial " << trial;
+    }
     EXPECT_EQ(AnswerText::formatCount(1523), QStringLiteral("1,523 자"));
     EXPECT_EQ(AnswerText::formatCount(0), QStringLiteral("0 자"));
 }
