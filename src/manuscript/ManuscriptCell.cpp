@@ -43,6 +43,7 @@ public:
         QStaticText text;
         qreal width = 0;
         qreal inkRight = 0; // right edge of the ink, from where the text starts
+        QRectF ink;         // the ink, from where the text starts on its baseline
     };
 
     const QFont &font(const QFont &gridFont, int points)
@@ -54,11 +55,13 @@ public:
             m_font.setStyleStrategy(QFont::PreferDefault);
             const QFontMetricsF metrics(m_font);
             m_height = metrics.ascent() + metrics.descent();
+            m_ascent = metrics.ascent();
             m_texts.clear();
         }
         return m_font;
     }
     qreal height() const { return m_height; }
+    qreal ascent() const { return m_ascent; }
 
     // Empties the cache now if adding `count` texts could outgrow it, so that the entries of
     // those texts all stay valid together.
@@ -79,7 +82,8 @@ public:
             e.text.prepare(QTransform(), m_font);
             const QFontMetricsF metrics(m_font);
             e.width = metrics.horizontalAdvance(text);
-            e.inkRight = metrics.boundingRect(text).right();
+            e.ink = metrics.boundingRect(text);
+            e.inkRight = e.ink.right();
             it = m_texts.emplace(text, std::move(e)).first;
         }
         return it->second;
@@ -90,6 +94,7 @@ private:
     int m_points = -1;
     QFont m_font;
     qreal m_height = 0;
+    qreal m_ascent = 0;
     static constexpr size_t kMaxTexts = 4096;
     struct Hash {
         size_t operator()(const QString &s) const { return qHash(s); }
@@ -307,6 +312,28 @@ bool drawRowAtOnce(QPainter &painter, const QFont &gridFont, int row, int rowCou
 }
 
 } // namespace
+
+bool CellTextStaysInBox(const QFont &gridFont, int column, const QString &text)
+{
+    const QString shown = shownText(text);
+    if (shown.isEmpty())
+        return true;
+    const QRect cell = cellRect(column, 0);
+    const PlacedText placed = placeText(gridFont, cell, shown, kCellTextPoints);
+    const QRectF &ink = placed.entry->ink;
+    const qreal baseline = placed.at.y() + textCache(kCellTextPoints).ascent();
+    // The pixels the ink may touch, with one more on every side for antialiasing. Inside: off
+    // the box's lines (the hanging
+    // column has none: there, off the line left of it and within its width).
+    const int left = int(std::floor(placed.at.x() + ink.left())) - 1;
+    const int right = int(std::ceil(placed.at.x() + ink.right())) + 1;
+    const int top = int(std::floor(baseline + ink.top())) - 1;
+    const int bottom = int(std::ceil(baseline + ink.bottom())) + 1;
+    const int boxBottom = kCellSize - kStripHeight - 1; // the box's bottom line
+    if (column == kHangingColumn)
+        return left >= cell.left() && right < cell.left() + cell.width() && top >= 0 && bottom < kCellSize;
+    return left >= cell.left() && right < cell.left() + cell.width() - 1 && top >= 1 && bottom < boxBottom;
+}
 
 void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount,
                         const QRect &cellRect, const QString &cellText)

@@ -111,6 +111,11 @@ void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, in
 // reaching a box drawn after it; otherwise the row goes cell by cell), and fills lines rather
 // than stroking them on raster devices; CellByCell draws every cell in turn and strokes its
 // lines, as on a printer.
+// Whether the text of a cell of column 1 … 21, drawn, keeps every pixel inside its box (off
+// the box's lines; for the hanging column, inside its width), so that a cell's pixels depend
+// on its text alone and can move with it.
+bool CellTextStaysInBox(const QFont &gridFont, int column, const QString &text);
+
 using ManuscriptCellText = std::function<QString(int column, int row)>;
 enum class GridDrawing { Fastest, CellByCell };
 void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const ManuscriptCellText &cellText,

@@ -73,12 +73,56 @@ void ManuscriptGridView::gridChanged()
     viewport()->update(changedArea());
 }
 
+bool ManuscriptGridView::movePixelsOfRow(int shownRow, int row)
+{
+    ShownRow &shown = m_shown[size_t(shownRow)];
+    const ManuscriptGrid::Row &now = m_grid->rowCells(row);
+    const auto was = shown.cells.begin();
+    constexpr int first = G::kFirstWritingColumn, last = G::kLastWritingColumn;
+    int from = first;
+    while (from <= last && now[size_t(from)] == shown.cells[size_t(from)])
+        ++from;
+    if (from >= last)
+        return false; // the last cell or the hanging column alone: as cheap to draw
+    // One on (an insert at `from`) or one back (a delete there), every cell after it alike.
+    int dx = 0;
+    if (std::equal(now.begin() + from + 1, now.begin() + last + 1, was + from))
+        dx = G::kCellSize;
+    else if (std::equal(now.begin() + from, now.begin() + last, was + from + 1))
+        dx = -G::kCellSize;
+    else
+        return false;
+    for (int col = first; col < G::kColumnCount; ++col)
+        if (!CellTextStaysInBox(m_font, col, now[size_t(col)])
+            || !CellTextStaysInBox(m_font, col, shown.cells[size_t(col)]))
+            return false;
+    // The cells from `from` to the last, without the frame's right-hand line: what moves
+    // lands on pixels drawn the same way; what is left uncovered is painted anew.
+    const int top = shownRow * G::kCellSize;
+    const QRect moving(G::columnLeft(from), top, G::columnLeft(last + 1) - 1 - G::columnLeft(from),
+                       G::kCellSize);
+    viewport()->scroll(dx, 0, moving);
+    if (now[G::kHangingColumn] != shown.cells[G::kHangingColumn])
+        viewport()->update(G::cellRect(G::kHangingColumn, row, topRow()));
+    // A child (the typing box) is not moved with the pixels: it is painted where it is, and
+    // what the copy of it covered is painted anew.
+    for (QObject *child : viewport()->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w && w->isVisible() && w->geometry().intersects(moving)) {
+            viewport()->update(w->geometry().translated(dx, 0) & moving);
+            w->update();
+        }
+    }
+    std::copy(now.begin(), now.end(), shown.cells.begin()); // what it shows once painted
+    return true;
+}
+
 int ManuscriptGridView::paintedRows() const
 {
     return (viewport()->height() + G::kCellSize - 1) / G::kCellSize;
 }
 
-QRegion ManuscriptGridView::changedArea() const
+QRegion ManuscriptGridView::changedArea()
 {
     const QRect all = viewport()->rect();
     const int rows = paintedRows();
@@ -91,9 +135,13 @@ QRegion ManuscriptGridView::changedArea() const
         const ShownRow &shown = m_shown[size_t(i)];
         const bool exists = row < rowCount;
         bool differs = exists != shown.exists || (exists && G::frameBridgesStrip(row, rowCount) != shown.bridges);
+        if (exists != shown.exists || (exists && G::frameBridgesStrip(row, rowCount) != shown.bridges)) {
+            changed += QRect(0, i * G::kCellSize, all.width(), G::kCellSize);
+            continue;
+        }
         for (int col = G::kFirstWritingColumn; exists && !differs && col < G::kColumnCount; ++col)
             differs = m_grid->cell(col, row) != shown.cells[size_t(col)];
-        if (differs)
+        if (differs && !movePixelsOfRow(i, row))
             changed += QRect(0, i * G::kCellSize, all.width(), G::kCellSize);
     }
     return changed & all;

@@ -55,8 +55,12 @@ private:
     void updateScrollBar();
     // Rows that reach into the viewport (the last one may be cut).
     int paintedRows() const;
-    // Where the view shows something other than the grid now holds.
-    QRegion changedArea() const;
+    // Where the view shows something other than the grid now holds and has to be painted;
+    // the rows whose cells moved as a whole are moved as pixels first.
+    QRegion changedArea();
+    // Moves the pixels of a shown row whose cells moved one cell on or back, where that gives
+    // exactly the pixels a repaint would, and marks the cells that are new; false otherwise.
+    bool movePixelsOfRow(int shownRow, int row);
     // Takes the rows painted whole in `painted` as shown.
     void rememberShown(const QRegion &painted);
 

@@ -41,12 +41,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1420,8 +1422,33 @@ private:
                     return fail(QStringLiteral("row %1 hangs \"%2\"").arg(r).arg(h));
             }
             checkSeen();
+            // Not after every step: a grab of the window costs as much as several steps.
+            if (++m_checks % 8 == 0)
+                checkWindowPixels();
         }
         checkPacket();
+    }
+
+    // What the window holds of the grid (the pixels moved when rows shift, the cells painted
+    // anew) is what a whole repaint of the grid and the box over it draws.
+    void checkWindowPixels()
+    {
+        QWidget *viewport = editor()->grid->viewport();
+        QApplication::processEvents(); // the paints still pending
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        const QImage held = viewport->screen()
+                                ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                                             viewport->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (held.size() != drawn.size())
+            return fail(
+                QStringLiteral("the window's grid is %1 x %2 pixels").arg(held.width()).arg(held.height()));
+        for (int y = 0; y < held.height(); ++y)
+            if (std::memcmp(held.constScanLine(y), drawn.constScanLine(y), size_t(held.width()) * 4) != 0)
+                return fail(
+                    QStringLiteral("the window's grid differs from a repaint in pixel row %1").arg(y));
     }
 
     // What the pupil sees equals the cells.
@@ -1495,6 +1522,7 @@ private:
     Model m;
     std::optional<AnswerDraft::Shown> m_draftShown;
     QString m_failure;
+    int m_checks = 0; // checks made: every few, the window's pixels too
     int m_asked = 0;
     int m_expectedErrors = 0;
     bool m_errorsLoose = false;

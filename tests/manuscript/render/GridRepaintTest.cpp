@@ -65,11 +65,29 @@ TEST_F(GridRepaint, WhatAChangeRepaintsEqualsAWholeRepaint)
     const Case cases[] = {
         {"a syllable typed after the text", [](ManuscriptGrid &g) { g.setCell(8, 4, QStringLiteral("다")); }},
         {"a cell inserted before all text", [](ManuscriptGrid &g) { g.insertCell(1, 0); }},
+        {"and a syllable typed into it", [](ManuscriptGrid &g) { g.setCell(1, 0, QStringLiteral("새")); }},
+        {"a cell inserted in the middle of a row", [](ManuscriptGrid &g) { g.insertCell(7, 1); }},
+        {"a cell deleted before all text", [](ManuscriptGrid &g) { g.deleteCells(1, 0, 1); }},
+        // Marks: hung where a row ends, taken back into the row by a delete.
+        {"marks at the ends of rows",
+         [](ManuscriptGrid &g) {
+             g.setCell(20, 0, QStringLiteral("."));
+             g.setCell(20, 1, QStringLiteral(","));
+         }},
+        {"an insert hangs the marks", [](ManuscriptGrid &g) { g.insertCell(2, 0); }},
+        {"a delete takes them back", [](ManuscriptGrid &g) { g.deleteCells(2, 0, 1); }},
+        {"a half-width text and a blank move too",
+         [](ManuscriptGrid &g) {
+             g.setCell(3, 2, QStringLiteral("ab"));
+             g.setCell(4, 2, QStringLiteral(" "));
+             g.insertCell(1, 2);
+         }},
         {"cells deleted pull the text back", [](ManuscriptGrid &g) { g.deleteCells(3, 1, 2); }},
         {"a row split", [](ManuscriptGrid &g) { g.splitRow(5, 0); }},
         {"a mark in the hanging column", [](ManuscriptGrid &g) { g.setCell(21, 2, QStringLiteral(".")); }},
         // A loaded answer may hold anything: a text wider than its box reaches its neighbours.
-        {"a cell text wider than the cell", [](ManuscriptGrid &g) { g.setCell(5, 3, QStringLiteral("가나다라마바")); }},
+        {"a cell text wider than the cell",
+         [](ManuscriptGrid &g) { g.setCell(5, 3, QStringLiteral("가나다라마바")); }},
         {"the wide text taken away again", [](ManuscriptGrid &g) { g.setCell(5, 3, QString()); }},
         {"rows added below the view", [](ManuscriptGrid &g) { g.setRowCount(60); }},
         {"rows taken away inside the view", [](ManuscriptGrid &g) { g.setRowCount(9); }},
@@ -87,6 +105,33 @@ TEST_F(GridRepaint, WhatAChangeRepaintsEqualsAWholeRepaint)
         ASSERT_FALSE(whole.isNull());
         EXPECT_TRUE(partly == whole);
     }
+}
+
+// A row whose cells all move on by one cell moves as pixels: only the new cell is painted,
+// and a child of the grid (the typing box) over a moved row is painted again, not copied.
+TEST_F(GridRepaint, AnInsertBeforeTheTextMovesPixelsAndPaintsTheNewCells)
+{
+    QWidget box(view.viewport());
+    box.setAutoFillBackground(true);
+    QPalette p = box.palette();
+    p.setColor(QPalette::Window, Qt::blue);
+    box.setPalette(p);
+    box.setGeometry(cellRect(3, 1).adjusted(5, 6, -1, -4));
+    box.show();
+    settle();
+    PaintedArea area;
+    view.viewport()->installEventFilter(&area);
+    grid.insertCell(1, 0); // every written row moves on by one cell
+    view.gridChanged();
+    settle();
+    const QImage moved = shown();
+    // The first cell of each of the five written rows and the box twice (and the rows'
+    // neighbouring lines): far less than the five rows.
+    EXPECT_GT(area.pixels, 0);
+    EXPECT_LT(area.pixels, qint64(5) * 3 * kCellSize * kCellSize);
+    view.viewport()->update();
+    settle();
+    EXPECT_TRUE(moved == shown());
 }
 
 TEST_F(GridRepaint, TypingAfterTheTextRepaintsOnlyItsRow)
