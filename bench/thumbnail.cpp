@@ -1,6 +1,6 @@
 // The correction thumbnail as a save makes it: page 1 of the answer drawn with its 50 marks,
-// its comment beside it, the watermark, the JPEG (CorrectionSession::saveThumbnailPicture,
-// Thumbnail::drawWatermark, Thumbnail::encode). Goal: the whole within 25 ms, warm.
+// its comment beside it, the watermark, the JPEG (CorrectionSession::saveThumbnail, as the
+// save calls it). Goal: the whole within 25 ms, warm.
 // And the encoding alone through Thumbnail::encode against TurboJPEG alone (tjCompress2 with
 // the same settings on the same pixels, its handle made once) in the same run. Goal: at most
 // 1.1 x.
@@ -127,9 +127,7 @@ constexpr int kCommentColumn = 220; // the page comment's width in the workspace
 
 QByteArray wholeThumbnail(CorrectionSession &session)
 {
-    QImage picture = session.saveThumbnailPicture(kCommentColumn);
-    Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
-    return Thumbnail::encode(picture);
+    return session.saveThumbnail(kCommentColumn);
 }
 
 void BM_WholeThumbnail(benchmark::State &state)
