@@ -358,7 +358,7 @@ TEST(SaveThumbnail, IsTheCorrectedPageAndItsCommentComposedAndWatermarked)
             return picture;
         };
         const QImage before = expected();
-        const QImage drawn = session.saveThumbnailPicture(kColumn);
+        const QImage &drawn = session.saveThumbnailPicture(kColumn); // no copy: the next save draws over it
         ASSERT_EQ(drawn.size(), before.size());
         EXPECT_TRUE(drawn == before);
         const QRect board(0, 0, before.width() - kColumn - Thumbnail::kGap, before.height());
