@@ -173,6 +173,8 @@ const QImage &CorrectionSession::saveThumbnailPicture(int commentColumnWidth)
 {
     storePage();
     const PageRecords first = CorrectionRecords::restorePage(cdTemp, 1);
+    // One white paper under page and comment: the board's colour under a page is white too.
+    static_assert(kCorrectionBoardColor == 0xFFFFFF);
     const Drawing page = pageDrawing(0);
     const Drawing corrected{page.size, [&](QPainter &painter) {
                                 painter.save();

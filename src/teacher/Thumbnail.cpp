@@ -14,6 +14,8 @@ namespace {
 
 void paintAt(QPainter &painter, const QPoint &origin, const Drawing &drawing)
 {
+    if (drawing.size.isEmpty())
+        return; // nothing to show, nothing drawn (a page the renderer cannot draw, no marks either)
     painter.save();
     painter.setClipRect(QRect(origin, drawing.size));
     painter.translate(origin);
