@@ -125,40 +125,60 @@ QImage whitePicture(int width, int height, qreal ratio)
     return picture;
 }
 
+// A drawing on a white picture of its own, with `ratio` pixels to each point.
+QImage painted(const Drawing &drawing, qreal ratio)
+{
+    QImage picture = whitePicture(drawing.size.width(), drawing.size.height(), ratio);
+    QPainter painter(&picture);
+    drawing.paint(painter);
+    painter.end();
+    return picture;
+}
+
 } // namespace
 
-void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page, qreal ratio)
+Drawing TfrmTemp::gridDrawing(const QList<QStringList> &rows, int page)
 {
     using namespace ManuscriptGeometry;
     // The grid gets 30 rows, then one row per page row.
     m_gridRows = rows;
-    const int rowCount = qMax(1, int(rows.size()));
     m_gridTopRow = firstRowOfPage(qMax(1, page));
+    const int rowCount = qMax(1, int(rows.size()));
+    const int topRow = m_gridTopRow;
+    const QFont font = m_font;
+    return {QSize(kGridPageWidth, kGridPageHeight), [rows, rowCount, topRow, font](QPainter &painter) {
+                painter.translate(kGridOffset, kGridOffset);
+                const auto cellText = [&rows](int column, int row) -> QString {
+                    if (row < 0 || row >= rows.size())
+                        return QString();
+                    const QStringList &cells = rows.at(row);
+                    return column - 1 < cells.size() ? cells.at(column - 1) : QString();
+                };
+                PaintManuscriptGrid(painter, font, cellText, rowCount, topRow,
+                                    QSize(kGridPageWidth, kGridPageHeight));
+            }};
+}
 
-    bitmap = whitePicture(kGridPageWidth, kGridPageHeight, ratio);
-    QPainter painter(&bitmap);
-    painter.translate(kGridOffset, kGridOffset);
-    const auto cellText = [this](int column, int row) -> QString {
-        if (row < 0 || row >= m_gridRows.size())
-            return QString();
-        const QStringList &cells = m_gridRows.at(row);
-        return column - 1 < cells.size() ? cells.at(column - 1) : QString();
-    };
-    PaintManuscriptGrid(painter, m_font, cellText, rowCount, m_gridTopRow,
-                        QSize(kGridPageWidth, kGridPageHeight));
+void TfrmTemp::RenderGridPage(const QList<QStringList> &rows, QImage &bitmap, int page, qreal ratio)
+{
+    bitmap = painted(gridDrawing(rows, page), ratio);
+}
+
+Drawing TfrmTemp::scanDrawing(const QByteArray &jpeg)
+{
+    const QImage picture = Jpeg::decode(jpeg);
+    return {QSize(picture.width(), picture.height() + 2 * kScanBand), [picture](QPainter &painter) {
+                // On a picture of more pixels than points the scan is scaled up smoothly.
+                if (painter.device() && painter.device()->devicePixelRatio() != 1)
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRect(0, kScanBand, picture.width(), picture.height()), picture);
+            }};
 }
 
 void TfrmTemp::RenderScanPage(const QList<QByteArray> &pages, QImage &bitmap, int page, qreal ratio)
 {
     checkPage(page, pages.size(), QStringLiteral("스캔한 답안"));
-    const QImage picture = Jpeg::decode(pages.at(page - 1));
-    QImage result = whitePicture(picture.width(), picture.height() + 2 * kScanBand, ratio);
-    QPainter painter(&result);
-    if (ratio != 1)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, kScanBand, picture.width(), picture.height()), picture);
-    painter.end();
-    bitmap = result;
+    bitmap = painted(scanDrawing(pages.at(page - 1)), ratio);
 }
 
 QStringList TfrmTemp::textPageLines(const QStringList &lines, int page) const
@@ -175,23 +195,34 @@ QStringList TfrmTemp::textPageLines(const QStringList &lines, int page) const
     return shown;
 }
 
-void TfrmTemp::RenderTextPage(const QStringList &lines, QImage &bitmap, int page, qreal ratio)
+Drawing TfrmTemp::textDrawing(const QStringList &lines, int page)
 {
     const QStringList shown = textPageLines(lines, page);
     const int height = 2 * kTextPageLines * lineHeight() + 10;
-    bitmap = whitePicture(memTempWidth(), height, ratio);
-    QPainter painter(&bitmap);
-    drawLines(painter, m_font, shown, kTextOffset + kMemoMargin, kTextOffset, height);
+    const QFont font = m_font;
+    return {QSize(memTempWidth(), height), [shown, height, font](QPainter &painter) {
+                drawLines(painter, font, shown, kTextOffset + kMemoMargin, kTextOffset, height);
+            }};
+}
+
+void TfrmTemp::RenderTextPage(const QStringList &lines, QImage &bitmap, int page, qreal ratio)
+{
+    bitmap = painted(textDrawing(lines, page), ratio);
+}
+
+Drawing TfrmTemp::textBlockDrawing(const QString &text)
+{
+    const QStringList lines = memo2Lines(text);
+    const int height = lineHeight() * int(lines.size()) + 10;
+    const QFont font = m_memo2Font;
+    return {QSize(kMemo2Width, height), [lines, height, font](QPainter &painter) {
+                drawLines(painter, font, lines, kMemoMargin, 0, height);
+            }};
 }
 
 void TfrmTemp::RenderTextBlock(const QString &text, QImage &bitmap)
 {
-    const QStringList lines = memo2Lines(text);
-    const int height = lineHeight() * int(lines.size()) + 10;
-    bitmap = QImage(kMemo2Width, height, QImage::Format_RGB32);
-    bitmap.fill(Qt::white);
-    QPainter painter(&bitmap);
-    drawLines(painter, m_memo2Font, lines, kMemoMargin, 0, height);
+    bitmap = painted(textBlockDrawing(text), 1);
 }
 
 namespace {
@@ -240,12 +271,16 @@ void TfrmTemp::RenderGridPage(RecordSet &records, QImage &bitmap, int page, qrea
     RenderGridPage(gridRowsOf(records), bitmap, page, ratio);
 }
 
-void TfrmTemp::RenderScanPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
+QByteArray TfrmTemp::scanOf(RecordSet &records, int page)
 {
     checkPage(page, records.recordCount(), QStringLiteral("스캔한 답안"));
     records.moveTo(page - 1);
-    const QByteArray jpeg = records.field(u"LImage").asBytes();
-    RenderScanPage(QList<QByteArray>{jpeg}, bitmap, 1, ratio);
+    return records.field(u"LImage").asBytes();
+}
+
+void TfrmTemp::RenderScanPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
+{
+    bitmap = painted(scanDrawing(scanOf(records, page)), ratio);
 }
 
 void TfrmTemp::RenderTextPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
@@ -253,22 +288,28 @@ void TfrmTemp::RenderTextPage(RecordSet &records, QImage &bitmap, int page, qrea
     RenderTextPage(textLinesOf(records), bitmap, page, ratio);
 }
 
-bool TfrmTemp::RenderAnswerPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
+std::optional<Drawing> TfrmTemp::answerPageDrawing(RecordSet &records, int page)
 {
     switch (kindOf(records)) {
     case 0:
     case AnswerSheet::Grid:
-        RenderGridPage(records, bitmap, page, ratio);
-        return true;
+        return gridDrawing(gridRowsOf(records), page);
     case AnswerSheet::Blank:
-        RenderTextPage(records, bitmap, page, ratio);
-        return true;
+        return textDrawing(textLinesOf(records), page);
     case AnswerSheet::Scan:
-        RenderScanPage(records, bitmap, page, ratio);
-        return true;
+        return scanDrawing(scanOf(records, page));
     default:
-        return false;
+        return std::nullopt;
     }
+}
+
+bool TfrmTemp::RenderAnswerPage(RecordSet &records, QImage &bitmap, int page, qreal ratio)
+{
+    const std::optional<Drawing> drawing = answerPageDrawing(records, page);
+    if (!drawing)
+        return false;
+    bitmap = painted(*drawing, ratio);
+    return true;
 }
 
 int TfrmTemp::pageCount(RecordSet &records)

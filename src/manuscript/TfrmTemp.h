@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/Drawing.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class RecordSet;
 
@@ -66,6 +70,11 @@ public:
     // The page picture by the sheet kind of the first record (NType): kinds 0 and 1 grid,
     // 2 blank page, 3 scanned. Returns false, leaving bitmap alone, for any other kind.
     bool RenderAnswerPage(RecordSet &records, QImage &bitmap, int page, qreal ratio = 1);
+    // The same page and the text block as drawings, for a picture that holds more than them:
+    // what the renderers above paint on a white picture of their own. No page drawing for an
+    // unknown kind; the errors are the renderers'.
+    std::optional<Drawing> answerPageDrawing(RecordSet &records, int page);
+    Drawing textBlockDrawing(const QString &text);
     // Pages of an answer in row form: 30 grid rows or text lines a page, or one per scan
     // (at least 1 for the grid and text kinds, 0 for other kinds).
     static int pageCount(RecordSet &records);
@@ -90,6 +99,11 @@ public:
     int gridTopRow() const { return m_gridTopRow; }
 
 private:
+    Drawing gridDrawing(const QList<QStringList> &rows, int page);
+    Drawing scanDrawing(const QByteArray &jpeg);
+    Drawing textDrawing(const QStringList &lines, int page);
+    static QByteArray scanOf(RecordSet &records, int page);
+
     QFont m_font;
     QFont m_memo2Font;
     int m_scrollBarExtent;

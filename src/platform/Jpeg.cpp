@@ -122,6 +122,13 @@ void checkScanCount(const QByteArray &bytes)
     }
 }
 
+// Where the encoder writes a JPEG.
+struct OutputBuffer {
+    std::unique_ptr<unsigned char[]> data;
+    unsigned long capacity = 0;
+};
+constexpr unsigned long kKeptOutput = 8ul << 20;
+
 TjHandle makeDecompressor()
 {
     TjHandle h(tjInitDecompress());
@@ -186,20 +193,29 @@ QByteArray encode(const QImage &source, int quality)
     }
     const TjHandle &h = compressor;
     const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
+    // The encoder writes into a buffer as large as the largest JPEG of the picture, of which
+    // only the written part is ever touched; one of up to kKeptOutput bytes is kept per thread
+    // for the next picture, whose JPEG then goes into memory already at hand (left to itself
+    // the encoder would grow a buffer of its own by doubling, copying it each time).
+    const unsigned long needed = tjBufSize(image.width(), image.height(), TJSAMP_420);
+    if (needed == static_cast<unsigned long>(-1))
+        throw MaruError(QStringLiteral("그림을 JPEG으로 만들 수 없습니다. (%1)").arg(tjMessage(nullptr)));
+    thread_local OutputBuffer kept;
+    OutputBuffer once;
+    OutputBuffer &buffer = needed <= kKeptOutput ? kept : once;
+    if (buffer.capacity < needed) {
+        buffer.data.reset(new unsigned char[needed]);
+        buffer.capacity = needed;
+    }
+    unsigned char *out = buffer.data.get();
+    unsigned long outSize = buffer.capacity;
     // No TJFLAG_PROGRESSIVE: baseline, as every viewer of the course server reads it.
     const int rc = tjCompress2(h.get(), image.constBits(), image.width(), int(image.bytesPerLine()),
                                image.height(), pixelFormat, &out, &outSize, TJSAMP_420, quality,
-                               TJFLAG_ACCURATEDCT);
-    if (rc != 0) {
-        const QString message = tjMessage(h.get());
-        tjFree(out);
-        throw MaruError(QStringLiteral("그림을 JPEG으로 만들 수 없습니다. (%1)").arg(message));
-    }
-    QByteArray result(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    tjFree(out);
-    return result;
+                               TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC);
+    if (rc != 0)
+        throw MaruError(QStringLiteral("그림을 JPEG으로 만들 수 없습니다. (%1)").arg(tjMessage(h.get())));
+    return QByteArray(reinterpret_cast<const char *>(out), qsizetype(outSize));
 }
 
 } // namespace Jpeg

@@ -12,6 +12,11 @@ void renderCorrectedPage(QPainter &painter, const QImage &page, const QList<Mark
                      painter.device() ? QSize(painter.device()->width(), painter.device()->height())
                                       : page.size());
     paintBoardBackground(painter, rect, boardColor, page);
+    paintMarks(painter, marks);
+}
+
+void paintMarks(QPainter &painter, const QList<MarkRecord> &marks)
+{
     for (const MarkRecord &mark : marks)
         if (const auto item = CorrectionRecords::itemOf(mark))
             item->Draw(painter);

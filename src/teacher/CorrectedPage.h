@@ -18,6 +18,8 @@ inline constexpr std::int32_t kCorrectionBoardColor = 0xFFFFFF;
 // thumbnail, both prints and the tools all paint a page through here.
 void renderCorrectedPage(QPainter &painter, const QImage &page, const QList<MarkRecord> &marks,
                          std::int32_t boardColor = kCorrectionBoardColor);
+// The marks alone, drawn as above over what the painter holds.
+void paintMarks(QPainter &painter, const QList<MarkRecord> &marks);
 // The same as a picture as large as the page picture.
 QImage renderCorrectedPage(const QImage &page, const QList<MarkRecord> &marks,
                            std::int32_t boardColor = kCorrectionBoardColor);

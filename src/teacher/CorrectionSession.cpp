@@ -154,17 +154,43 @@ QImage CorrectionSession::correctedPage(int index)
 QImage CorrectionSession::thumbnailOf(const QImage &correctedPage, const QString &comment,
                                       int commentColumnWidth)
 {
-    QImage commentPicture;
-    TfrmTemp::instance().RenderTextBlock(comment, commentPicture);
-    return Thumbnail::compose(correctedPage, commentPicture, commentColumnWidth);
+    QImage picture;
+    Thumbnail::draw(picture, Drawing::of(correctedPage), TfrmTemp::instance().textBlockDrawing(comment),
+                    commentColumnWidth);
+    return picture;
 }
 
-QImage CorrectionSession::saveThumbnailPicture(int commentColumnWidth)
+Drawing CorrectionSession::pageDrawing(int index)
+{
+    if (FMode == 2 || (index == FShownPage && m_shownPicture.devicePixelRatio() == 1))
+        return Drawing::of(pagePicture(index));
+    if (std::optional<Drawing> drawing = TfrmTemp::instance().answerPageDrawing(cdTempEditor, index + 1))
+        return *std::move(drawing);
+    return Drawing::of(QImage());
+}
+
+const QImage &CorrectionSession::saveThumbnailPicture(int commentColumnWidth)
 {
     storePage();
     const PageRecords first = CorrectionRecords::restorePage(cdTemp, 1);
-    return thumbnailOf(renderCorrectedPage(pagePicture(0), first.marks), commentAsShown(first.comment),
-                       commentColumnWidth);
+    // One white paper under page and comment: the board's colour under a page is white too.
+    static_assert(kCorrectionBoardColor == 0xFFFFFF);
+    const Drawing page = pageDrawing(0);
+    const Drawing corrected{page.size, [&](QPainter &painter) {
+                                painter.save();
+                                page.paint(painter);
+                                painter.restore();
+                                paintMarks(painter, first.marks);
+                            }};
+    Thumbnail::draw(m_thumbnail, corrected,
+                    TfrmTemp::instance().textBlockDrawing(commentAsShown(first.comment)), commentColumnWidth);
+    Thumbnail::drawWatermark(m_thumbnail, Thumbnail::watermarkText());
+    return m_thumbnail;
+}
+
+QByteArray CorrectionSession::saveThumbnail(int commentColumnWidth)
+{
+    return Thumbnail::encode(saveThumbnailPicture(commentColumnWidth));
 }
 
 void CorrectionSession::marksChanged(const QList<MarkRecord> &marks, const QString &what, int burst)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Drawing.h"
 #include "platform/MaruError.h"
 #include "platform/RecordSet.h"
 #include "teacher/CorrectionRecords.h"
@@ -141,8 +142,12 @@ public:
     // `commentColumnWidth` wide beside it.
     static QImage thumbnailOf(const QImage &correctedPage, const QString &comment, int commentColumnWidth);
     // The thumbnail a save sends (board pages): page 1 as stored, marks included, with its
-    // comment as its memo shows it when the page comes back.
-    QImage saveThumbnailPicture(int commentColumnWidth);
+    // comment as its memo shows it when the page comes back, and the watermark. The page, its
+    // marks and the comment are drawn straight into one picture, which the session keeps for
+    // the next save: what is returned holds until then.
+    const QImage &saveThumbnailPicture(int commentColumnWidth);
+    // That picture as the JPEG a save sends.
+    QByteArray saveThumbnail(int commentColumnWidth);
 
     // The correction print's data: every page as the board shows it with its comment (image
     // pages without), the overall comment's lines as the hidden 680-pixel memo breaks them,
@@ -163,11 +168,15 @@ public:
 
 private:
     void applyHistory(int page, const QList<MarkRecord> &marks);
+    // A page's picture as a drawing: the shown one or an image page as it is, any other drawn
+    // when asked to.
+    Drawing pageDrawing(int index);
 
     ScoreSheet m_scores;
     MarkHistory m_history;
     PageRecords m_shown;
     QImage m_shownPicture;
+    QImage m_thumbnail; // the last save's thumbnail, drawn over by the next
     QString m_overallComment;
     bool m_contentChanged = false; // comments or scores changed since the last save
 };

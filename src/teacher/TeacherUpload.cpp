@@ -49,13 +49,12 @@ void TfmeTeacher::UploadCorrection(const QString &submit)
     const bool boardPages = FMode == 1 && cmbList->count() > 0;
     const QByteArray packet = m_session.packet();
     // Board pages: the thumbnail shows page 1, and so does the workspace after a save.
-    QImage thumbnail = boardPages ? m_session.saveThumbnailPicture(Memo2->width()) : ThumbnailPicture();
+    const QByteArray jpeg = boardPages ? m_session.saveThumbnail(Memo2->width())
+                                       : Thumbnail::encode(MakeThumbnail());
     if (boardPages) {
         cmbList->setCurrentIndex(0);
         cmbListChange();
     }
-    Thumbnail::drawWatermark(thumbnail, Thumbnail::watermarkText());
-    const QByteArray jpeg = Thumbnail::encode(thumbnail);
 
     FReportPoint = ComboBox1->currentText();
     keepDraft(packet);

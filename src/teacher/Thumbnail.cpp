@@ -10,18 +10,44 @@
 
 namespace Thumbnail {
 
+namespace {
+
+void paintAt(QPainter &painter, const QPoint &origin, const Drawing &drawing)
+{
+    if (drawing.size.isEmpty())
+        return; // nothing to show, nothing drawn (a page the renderer cannot draw, no marks either)
+    painter.save();
+    painter.setClipRect(QRect(origin, drawing.size));
+    painter.translate(origin);
+    drawing.paint(painter);
+    painter.restore();
+}
+
+} // namespace
+
 QImage compose(const QImage &board, const QImage &comment, int commentColumnWidth)
 {
-    const int width = board.width() + commentColumnWidth + kGap;
-    const int height = qMax(board.height(), comment.height());
-    QImage picture(width, height, QImage::Format_RGB32);
-    if (picture.isNull())
-        throw MaruError(QStringLiteral("메모리가 부족하여 미리보기 그림을 만들 수 없습니다."));
-    picture.fill(Qt::white);
-    QPainter p(&picture);
-    p.drawImage(0, 0, board);
-    p.drawImage(board.width() + kGap, 0, comment);
+    QImage picture;
+    draw(picture, Drawing::of(board), Drawing::of(comment), commentColumnWidth);
     return picture;
+}
+
+void draw(QImage &picture, const Drawing &board, const Drawing &comment, int commentColumnWidth)
+{
+    const QSize size(board.size.width() + commentColumnWidth + kGap,
+                     qMax(board.size.height(), comment.size.height()));
+    if (picture.size() != size || picture.format() != QImage::Format_RGB32 || !picture.isDetached()
+        || picture.devicePixelRatio() != 1) {
+        // Format_RGB32 is what the JPEG encoder reads as it is.
+        picture = QImage(size, QImage::Format_RGB32);
+        if (picture.isNull())
+            throw MaruError(QStringLiteral("메모리가 부족하여 미리보기 그림을 만들 수 없습니다."));
+    }
+    // The paper under both drawings and around them: the one fill of the picture.
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    paintAt(painter, QPoint(0, 0), board);
+    paintAt(painter, QPoint(board.size.width() + kGap, 0), comment);
 }
 
 QString watermarkText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Drawing.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
@@ -17,6 +19,10 @@ inline constexpr int kQuality = 90;
 // on-screen width + 6 wide, and as high as the higher of the two pictures. What neither covers
 // is white, the colour of the paper.
 QImage compose(const QImage &board, const QImage &comment, int commentColumnWidth);
+// The same picture drawn in one pass into `picture`, each drawing clipped to its size: the
+// picture is made anew only when it is not of the thumbnail's size or is shared, so a picture
+// kept from the last thumbnail takes the next without a fresh allocation.
+void draw(QImage &picture, const Drawing &board, const Drawing &comment, int commentColumnWidth);
 
 // The watermark: the course site's built-in address (never the configured one), once, on one
 // line, centred both ways over the whole picture, in Arial 24 pt bold italic, red, on a

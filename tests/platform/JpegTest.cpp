@@ -57,6 +57,26 @@ TEST(Jpeg, EncodesBaselineColour420AndDecodesBack)
     EXPECT_NEAR(y.blue(), 20, 16);
 }
 
+// Picture after picture, larger, smaller and beyond the buffer the encoder keeps: each JPEG is
+// its own picture whole, and the same picture gives the same bytes again.
+TEST(Jpeg, PicturesOfEverySizeOneAfterAnother)
+{
+    const QSize sizes[] = {{40, 30}, {906, 880}, {2000, 1500}, {16, 16}, {906, 880}, {1, 1}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        const QImage source = testPicture(size.width(), size.height());
+        const QByteArray jpeg = Jpeg::encode(source);
+        EXPECT_TRUE(jpeg.endsWith(QByteArray("\xFF\xD9", 2))) << "ends with its end-of-image marker";
+        const QImage back = Jpeg::decode(jpeg);
+        ASSERT_EQ(back.size(), size);
+        const QColor c = back.pixelColor(size.width() - 1, size.height() - 1);
+        EXPECT_NEAR(c.red(), 30, 16);
+        EXPECT_NEAR(c.green(), 60, 16);
+        EXPECT_NEAR(c.blue(), 200, 16);
+        EXPECT_EQ(Jpeg::encode(source), jpeg);
+    }
+}
+
 TEST(Jpeg, TransparentPartsBecomeWhite)
 {
     QImage source(16, 16, QImage::Format_ARGB32);

@@ -36,6 +36,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 using testsupport::isRed;
@@ -294,6 +296,81 @@ TEST_F(TeacherOutput, TheBoardShowsEachPageAsThePainterPaintsIt)
                 << "page " << page;
         }
         EXPECT_GT(marked, 0);
+    }
+}
+
+// A save draws its thumbnail in one pass into one picture: the same pixels as the corrected
+// page (as the board and the prints paint it) and the comment's picture composed and
+// watermarked, whichever page is shown and at whatever screen ratio, on every kind of answer,
+// with marks running off the page and a comment higher than the page. The next save draws
+// over the same picture and leaves nothing of the last.
+TEST(SaveThumbnail, IsTheCorrectedPageAndItsCommentComposedAndWatermarked)
+{
+    struct Case {
+        const char *what;
+        QByteArray answer;
+        QByteArray correction;
+        int shown; // the page shown when saving (0-based)
+        qreal ratio = 1;
+        std::optional<QString> comment = {}; // page 1's comment, when set
+        bool marksPastTheFoot = false;
+    };
+    QStringList longComment;
+    for (int i = 1; i <= 90; ++i)
+        longComment << QStringLiteral("(%1) 주어와 서술어가 서로 어울리지 않습니다.").arg(i);
+    const QByteArray grid = DemoData::gridAnswer(DemoData::kGridPupil);
+    const Case cases[] = {
+        {"manuscript, seeded correction, page 2 shown", grid, DemoData::gridCorrection(), 1},
+        {"manuscript, every kind off the edge, page 1 shown", grid, everyKindCorrection(), 0},
+        {"manuscript, page 1 shown at 200 %", grid, everyKindCorrection(), 0, 2},
+        {"blank page", DemoData::blankAnswer(DemoData::kBlankPupil), DemoData::gridCorrection(), 1},
+        {"scanned", DemoData::scanAnswer(DemoData::kScanPupil, 2), everyKindCorrection(), 1},
+        {"a comment higher than the page, marks past its foot", grid, everyKindCorrection(), 1, 1,
+         longComment.join(QStringLiteral("\r\n")), true},
+        {"no comment", grid, everyKindCorrection(), 1, 1, QString()},
+    };
+    constexpr int kColumn = 220;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CorrectionSession session;
+        session.shownPixelRatio = c.ratio;
+        session.open(testsupport::sources(c.answer, c.correction), QString());
+        session.showPage(0);
+        if (c.comment)
+            session.setShownComment(*c.comment);
+        if (c.marksPastTheFoot) {
+            QList<MarkRecord> marks = session.shownPage().marks;
+            MarkRecord low = marks.first();
+            low.Top = 860;
+            low.Bottom = 940;
+            marks << low;
+            session.setShownMarks(marks);
+        }
+        session.showPage(c.shown);
+
+        const auto expected = [&] {
+            const PageRecords first = session.page(0);
+            QImage comment;
+            TfrmTemp::instance().RenderTextBlock(CorrectionSession::commentAsShown(first.comment), comment);
+            QImage picture = Thumbnail::compose(renderCorrectedPage(session.pagePicture(0), first.marks),
+                                                comment, kColumn);
+            Thumbnail::drawWatermark(picture, Thumbnail::watermarkText());
+            return picture;
+        };
+        const QImage before = expected();
+        const QImage &drawn = session.saveThumbnailPicture(kColumn); // no copy: the next save draws over it
+        ASSERT_EQ(drawn.size(), before.size());
+        EXPECT_TRUE(drawn == before);
+        const QRect board(0, 0, before.width() - kColumn - Thumbnail::kGap, before.height());
+        EXPECT_GT(redPixels(drawn, board), 200) << "page 1's marks";
+
+        // Another save after page 1's comment changed, over the picture kept from the first.
+        session.showPage(0);
+        session.setShownComment(QStringLiteral("다시 고쳐 쓰세요."));
+        session.showPage(c.shown);
+        const QImage after = expected();
+        EXPECT_TRUE(session.saveThumbnailPicture(kColumn) == after);
+        EXPECT_FALSE(after == before);
     }
 }
 
