@@ -402,8 +402,8 @@ void realEditorKeystrokes()
             paragraph.clear();
         }
     }
-    // MARU_BENCH_CASE=part-of-a-name runs only the cases named so, MARU_BENCH_INPUTS=N gives them
-    // N inputs each (for a profiler).
+    // MARU_BENCH_CASE=part-of-a-name runs only the cases named so (and nothing else of the
+    // benchmark), MARU_BENCH_INPUTS=N gives them N inputs each (for a profiler).
     const QByteArray only = qgetenv("MARU_BENCH_CASE");
     const int inputs = qEnvironmentVariableIsSet("MARU_BENCH_INPUTS")
         ? qEnvironmentVariableIntValue("MARU_BENCH_INPUTS")
@@ -432,6 +432,10 @@ int main(int argc, char **argv)
                 if (t.count(grid) && t.count(text))
                     std::printf("runs above: %-26s / %-24s = %.2f x\n", grid, text, t.at(grid) / t.at(text));
             };
+            if (qEnvironmentVariableIsSet("MARU_BENCH_CASE")) {
+                realEditorKeystrokes(); // the cases asked for, alone
+                return;
+            }
             std::printf("\n");
             ratio("BM_GridKeystrokeAtEnd", "BM_TextEditKeyAtEnd");
             ratio("BM_GridKeystrokeBeforeAll", "BM_TextEditKeyBeforeAll");

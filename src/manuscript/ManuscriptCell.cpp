@@ -44,6 +44,9 @@ public:
         qreal width = 0;
         qreal inkRight = 0; // right edge of the ink, from where the text starts
         QRectF ink;         // the ink, from where the text starts on its baseline
+        // Whether it stays inside the box of a writing cell / of the hanging column: 1 yes,
+        // 0 no, -1 not known yet.
+        mutable qint8 staysInBox[2] = {-1, -1};
     };
 
     const QFont &font(const QFont &gridFont, int points)
@@ -315,11 +318,16 @@ bool drawRowAtOnce(QPainter &painter, const QFont &gridFont, int row, int rowCou
 
 bool CellTextStaysInBox(const QFont &gridFont, int column, const QString &text)
 {
+    if (text.isEmpty())
+        return true;
     const QString shown = shownText(text);
     if (shown.isEmpty())
         return true;
     const QRect cell = cellRect(column, 0);
     const PlacedText placed = placeText(gridFont, cell, shown, kCellTextPoints);
+    qint8 &known = placed.entry->staysInBox[column == kHangingColumn ? 1 : 0];
+    if (known >= 0)
+        return known == 1;
     const QRectF &ink = placed.entry->ink;
     const qreal baseline = placed.at.y() + textCache(kCellTextPoints).ascent();
     // The pixels the ink may touch, with one more on every side for antialiasing. Inside: off
@@ -330,9 +338,13 @@ bool CellTextStaysInBox(const QFont &gridFont, int column, const QString &text)
     const int top = int(std::floor(baseline + ink.top())) - 1;
     const int bottom = int(std::ceil(baseline + ink.bottom())) + 1;
     const int boxBottom = kCellSize - kStripHeight - 1; // the box's bottom line
+    // Every writing cell places its text alike relative to its box.
     if (column == kHangingColumn)
-        return left >= cell.left() && right < cell.left() + cell.width() && top >= 0 && bottom < kCellSize;
-    return left >= cell.left() && right < cell.left() + cell.width() - 1 && top >= 1 && bottom < boxBottom;
+        known = left >= cell.left() && right < cell.left() + cell.width() && top >= 0 && bottom < kCellSize;
+    else
+        known = left >= cell.left() && right < cell.left() + cell.width() - 1 && top >= 1
+            && bottom < boxBottom;
+    return known == 1;
 }
 
 void DrawManuscriptCell(QPainter &painter, const QFont &gridFont, int column, int row, int rowCount,
@@ -368,8 +380,13 @@ void PaintManuscriptGrid(QPainter &painter, const QFont &gridFont, const Manuscr
         const int top = (row - firstRow) * kCellSize;
         if (!QRect(0, top, size.width(), kCellSize).intersects(needed))
             continue;
-        for (int column = kFirstWritingColumn; column < kColumnCount; ++column)
+        for (int column = kFirstWritingColumn; column < kColumnCount; ++column) {
             texts[size_t(column)] = shownText(cellText(column, row));
+            // A text that keeps inside its own box, out of the area, has nothing to draw there.
+            if (!texts[size_t(column)].isEmpty() && !cellRect(column, row, firstRow).intersects(needed)
+                && CellTextStaysInBox(gridFont, column, texts[size_t(column)]))
+                texts[size_t(column)].clear();
+        }
         if (rowsAtOnce && drawRowAtOnce(painter, gridFont, row, rowCount, top, texts))
             continue;
         for (int column = 0; column < kColumnCount; ++column) {
