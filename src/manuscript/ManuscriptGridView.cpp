@@ -73,19 +73,18 @@ void ManuscriptGridView::gridChanged()
     viewport()->update(changedArea());
 }
 
-bool ManuscriptGridView::movePixelsOfRow(int shownRow, int row)
+bool ManuscriptGridView::rowMoves(int shownRow, int row, int &from, int &dx) const
 {
-    ShownRow &shown = m_shown[size_t(shownRow)];
+    const ShownRow &shown = m_shown[size_t(shownRow)];
     const ManuscriptGrid::Row &now = m_grid->rowCells(row);
     const auto was = shown.cells.begin();
     constexpr int first = G::kFirstWritingColumn, last = G::kLastWritingColumn;
-    int from = first;
+    from = first;
     while (from <= last && now[size_t(from)] == shown.cells[size_t(from)])
         ++from;
     if (from >= last)
         return false; // the last cell or the hanging column alone: as cheap to draw
     // One on (an insert at `from`) or one back (a delete there), every cell after it alike.
-    int dx = 0;
     if (std::equal(now.begin() + from + 1, now.begin() + last + 1, was + from))
         dx = G::kCellSize;
     else if (std::equal(now.begin() + from, now.begin() + last, was + from + 1))
@@ -96,14 +95,12 @@ bool ManuscriptGridView::movePixelsOfRow(int shownRow, int row)
         if (!CellTextStaysInBox(m_font, col, now[size_t(col)])
             || !CellTextStaysInBox(m_font, col, shown.cells[size_t(col)]))
             return false;
-    // The cells from `from` to the last, without the frame's right-hand line: what moves
-    // lands on pixels drawn the same way; what is left uncovered is painted anew.
-    const int top = shownRow * G::kCellSize;
-    const QRect moving(G::columnLeft(from), top, G::columnLeft(last + 1) - 1 - G::columnLeft(from),
-                       G::kCellSize);
+    return true;
+}
+
+void ManuscriptGridView::movePixels(const QRect &moving, int dx)
+{
     viewport()->scroll(dx, 0, moving);
-    if (now[G::kHangingColumn] != shown.cells[G::kHangingColumn])
-        viewport()->update(G::cellRect(G::kHangingColumn, row, topRow()));
     // A child (the typing box) is not moved with the pixels: it is painted where it is, and
     // what the copy of it covered is painted anew.
     for (QObject *child : viewport()->children()) {
@@ -113,8 +110,6 @@ bool ManuscriptGridView::movePixelsOfRow(int shownRow, int row)
             w->update();
         }
     }
-    std::copy(now.begin(), now.end(), shown.cells.begin()); // what it shows once painted
-    return true;
 }
 
 int ManuscriptGridView::paintedRows() const
@@ -130,20 +125,48 @@ QRegion ManuscriptGridView::changedArea()
         return all;
     const int rowCount = m_grid->rowCount();
     QRegion changed;
+    // Rows whose cells moved alike, one after another, move as one block of pixels: the
+    // cells from `from` to the last, without the frame's right-hand line, so that what moves
+    // lands on pixels drawn the same way; what is left uncovered is painted anew.
+    QRect moving;
+    int movingDx = 0;
+    const auto moveNow = [&] {
+        if (!moving.isEmpty())
+            movePixels(moving, movingDx);
+        moving = QRect();
+    };
     for (int i = 0; i < rows; ++i) {
         const int row = m_shownTop + i;
-        const ShownRow &shown = m_shown[size_t(i)];
+        ShownRow &shown = m_shown[size_t(i)];
         const bool exists = row < rowCount;
-        bool differs = exists != shown.exists || (exists && G::frameBridgesStrip(row, rowCount) != shown.bridges);
+        const QRect whole(0, i * G::kCellSize, all.width(), G::kCellSize);
         if (exists != shown.exists || (exists && G::frameBridgesStrip(row, rowCount) != shown.bridges)) {
-            changed += QRect(0, i * G::kCellSize, all.width(), G::kCellSize);
+            changed += whole;
             continue;
         }
+        bool differs = false;
         for (int col = G::kFirstWritingColumn; exists && !differs && col < G::kColumnCount; ++col)
             differs = m_grid->cell(col, row) != shown.cells[size_t(col)];
-        if (differs && !movePixelsOfRow(i, row))
-            changed += QRect(0, i * G::kCellSize, all.width(), G::kCellSize);
+        if (!differs)
+            continue;
+        int from = 0, dx = 0;
+        if (!rowMoves(i, row, from, dx)) {
+            changed += whole;
+            continue;
+        }
+        const QRect cells(G::columnLeft(from), i * G::kCellSize,
+                          G::columnLeft(G::kLastWritingColumn + 1) - 1 - G::columnLeft(from), G::kCellSize);
+        if (!moving.isEmpty()
+            && (dx != movingDx || cells.left() != moving.left() || cells.top() != moving.bottom() + 1))
+            moveNow();
+        moving = moving.isEmpty() ? cells : moving.united(cells);
+        movingDx = dx;
+        const ManuscriptGrid::Row &now = m_grid->rowCells(row);
+        if (now[G::kHangingColumn] != shown.cells[G::kHangingColumn])
+            changed += G::cellRect(G::kHangingColumn, row, topRow());
+        std::copy(now.begin(), now.end(), shown.cells.begin()); // what it shows once painted
     }
+    moveNow();
     return changed & all;
 }
 

@@ -58,9 +58,11 @@ private:
     // Where the view shows something other than the grid now holds and has to be painted;
     // the rows whose cells moved as a whole are moved as pixels first.
     QRegion changedArea();
-    // Moves the pixels of a shown row whose cells moved one cell on or back, where that gives
-    // exactly the pixels a repaint would, and marks the cells that are new; false otherwise.
-    bool movePixelsOfRow(int shownRow, int row);
+    // Whether a shown row's cells all moved one cell on (dx > 0) or back from column `from`,
+    // and moving its pixels gives exactly what a repaint would (every text inside its box).
+    bool rowMoves(int shownRow, int row, int &from, int &dx) const;
+    // Moves the pixels of `moving` by dx; what is left uncovered is painted anew.
+    void movePixels(const QRect &moving, int dx);
     // Takes the rows painted whole in `painted` as shown.
     void rememberShown(const QRegion &painted);
 
