@@ -389,6 +389,9 @@ void TfmeEditor::refreshCount()
     } else {
         count = CountLetters();
     }
+    if (count == m_shownCount)
+        return; // the label shows it already
+    m_shownCount = count;
     lblCount->setText(AnswerText::formatCount(count));
     lblCount->adjustSize();
     // Outside the course's 1,500 ± 150 letters the count takes the warning colour.

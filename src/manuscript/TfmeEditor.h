@@ -159,6 +159,7 @@ private:
     quint64 m_editedRevision = 0;            // the grid's revision as last laid out or edited
     quint64 m_countedRevision = ~quint64(0); // the grid's revision the count was taken at
     int m_gridCount = 0;
+    int m_shownCount = -1; // the count the label shows
     QString m_lastReply;
     int m_inx = 0;
     bool m_laying = false;
