@@ -8,8 +8,10 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -268,6 +270,24 @@ struct FieldInfo {
     }
 };
 
+// Bytes looked at eight at a time, in one 64-bit word: the masks below have the top bit of
+// every byte that matches set, and no other bit (exact, whatever the other bytes hold). Byte
+// i of the input is byte i of the word, counted from the lowest, on either byte order.
+constexpr quint64 kLowBits = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+quint64 loadWord(const unsigned char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return qFromLittleEndian(w);
+}
+
+quint64 zeroBytes(quint64 w) { return ~(((w & ~kHighBits) + ~kHighBits) | w) & kHighBits; }
+quint64 bytesEqual(quint64 w, unsigned char c) { return zeroBytes(w ^ (kLowBits * c)); }
+// The place of the first byte a mask marks.
+int firstMarked(quint64 mask) { return std::countr_zero(mask) / 8; }
+
 // A field's name as the rows' attributes are matched against it: the first eight bytes as one
 // word, compared at once with the bytes of a row, the rest byte by byte. Only for a name that
 // readName reads whole (no blank or markup byte in it).
@@ -277,6 +297,11 @@ struct NameKey {
     qsizetype len = 0;
     const char *rest = nullptr; // the bytes after the first eight
     bool whole = false;
+    // The attribute's start as writers put it, ' name="', as two words (see loadWord) to be
+    // compared under their masks with the sixteen bytes at a blank; formLen 0 when it is longer.
+    quint64 form[2] = {0, 0};
+    quint64 formMask[2] = {0, 0};
+    qsizetype formLen = 0;
 
     explicit NameKey(const QByteArray &name)
         : len(name.size()), rest(name.size() > 8 ? name.constData() + 8 : nullptr)
@@ -287,6 +312,24 @@ struct NameKey {
         const qsizetype head = std::min<qsizetype>(name.size(), 8);
         std::memcpy(&word, name.constData(), size_t(head));
         mask = head == 8 ? ~quint64(0) : (quint64(1) << (8 * head)) - 1;
+        if (whole && len + 3 <= 16) {
+            unsigned char bytes[16] = {};
+            bytes[0] = ' ';
+            std::memcpy(bytes + 1, name.constData(), size_t(len));
+            bytes[len + 1] = '=';
+            bytes[len + 2] = '"';
+            formLen = len + 3;
+            for (int i = 0; i < 2; ++i) {
+                const qsizetype n = std::clamp<qsizetype>(formLen - 8 * i, 0, 8);
+                form[i] = loadWord(bytes + 8 * i);
+                formMask[i] = n == 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+            }
+        }
+    }
+    // True when the sixteen bytes at p begin with the attribute's usual start.
+    bool startsForm(const unsigned char *p) const
+    {
+        return formLen > 0 && (loadWord(p) & formMask[0]) == form[0] && (loadWord(p + 8) & formMask[1]) == form[1];
     }
 };
 
@@ -318,17 +361,31 @@ QByteArrayView view(const unsigned char *from, const unsigned char *to)
 }
 
 // The first c in [p, end), or null. Most attribute values are a few bytes long: those are
-// looked through here, longer ones by memchr.
+// looked through a word at a time, longer ones by memchr.
 const unsigned char *findByte(const unsigned char *p, const unsigned char *end, unsigned char c)
 {
-    const unsigned char *stop = end - p > 16 ? p + 16 : end;
-    for (; p < stop; ++p) {
+    for (int i = 0; i < 4 && end - p >= 8; ++i, p += 8) {
+        if (const quint64 hit = bytesEqual(loadWord(p), c))
+            return p + firstMarked(hit);
+    }
+    if (end - p >= 8)
+        return static_cast<const unsigned char *>(std::memchr(p, c, size_t(end - p)));
+    for (; p < end; ++p) {
         if (*p == c)
             return p;
     }
-    return p == end ? nullptr : static_cast<const unsigned char *>(std::memchr(p, c, size_t(end - p)));
+    return nullptr;
 }
 
+// findByte with its first word looked at in place.
+inline const unsigned char *findQuote(const unsigned char *p, const unsigned char *end, unsigned char quote)
+{
+    if (end - p >= 8) {
+        if (const quint64 hit = bytesEqual(loadWord(p), quote))
+            return p + firstMarked(hit);
+    }
+    return findByte(p, end, quote);
+}
 
 // The number written by the n (1 to 8) bytes at d, or -1 when one of them is not a decimal
 // digit; eight bytes must be readable at d. All digits are checked and combined at once.
@@ -350,11 +407,30 @@ qint64 eightDigits(const char *d, int n)
     return qint64(w);
 }
 
-// An attribute value that means exactly its bytes: no references, no literal breaks.
-bool isPlain(QByteArrayView raw)
+// An attribute value that means exactly its bytes: no references, no literal breaks. The
+// bytes up to `readable` may be read, also those after the value's own.
+bool isPlain(QByteArrayView raw, const unsigned char *readable)
 {
-    for (char ch : raw) {
-        if (kBytes.needsDecode[static_cast<unsigned char>(ch)])
+    qsizetype n = raw.size();
+    if (n == 0)
+        return true;
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    while (readable - p >= 8) {
+        const quint64 w = loadWord(p);
+        quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r') | bytesEqual(w, '\n')
+            | bytesEqual(w, '\t');
+        if (n <= 8) {
+            if (n < 8)
+                special &= (quint64(1) << (8 * n)) - 1;
+            return special == 0;
+        }
+        if (special)
+            return false;
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; ++p, --n) {
+        if (kBytes.needsDecode[*p])
             return false;
     }
     return true;
@@ -371,6 +447,15 @@ bool isTextType(QByteArrayView t)
             return true;
     }
     return false;
+}
+
+// Gives a null cell of the block its value. A null cell holds nothing that needs ending, so
+// the value is made in its place without the variant first destroying what it holds.
+template <typename... Args>
+void fill(Value &cell, Args &&...args)
+{
+    Q_ASSERT(std::holds_alternative<std::monostate>(cell));
+    std::construct_at(&cell, std::forward<Args>(args)...);
 }
 
 class Reader {
@@ -432,6 +517,10 @@ private:
     // readName reads).
     template <typename F, typename N>
     bool readAttributes(F &&onAttribute, N &&readAttributeName);
+    // One step of that: reads the next attribute into a, or the end of the tag.
+    enum class TagEnd : quint8 { None, Open, Closed };
+    template <typename N>
+    TagEnd readAttribute(Attribute &a, N &&readAttributeName);
     // At "</": reads the end tag, which must close `expected`.
     void readEndTag(QByteArrayView expected);
     // At "<": skips a comment, CDATA section or processing instruction (true); refuses any
@@ -462,8 +551,10 @@ private:
     void readRowData();
     // Reads one ROW element; returns how many of its fields have a value.
     int readRow();
-    // Puts the value of the attribute into the (null) cell of the field.
+    // Puts the value of the attribute into the (null) cell of the field: the usual values
+    // here, the others through readOtherValue.
     void readValue(int field, const Attribute &a, Value &into);
+    [[gnu::noinline]] void readOtherValue(FieldInfo &info, const Attribute &a, Value &into);
     int fieldFor(QByteArrayView name);
     RecordSet build();
 
@@ -562,51 +653,61 @@ template <typename F, typename N>
 bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
 {
     for (;;) {
-        const unsigned char *before = m_p;
-        // One blank between attributes, the usual case, without the loop.
-        if (m_end - m_p > 1 && *m_p == ' ' && !kBytes.space[m_p[1]])
-            ++m_p;
-        else
-            skipSpace();
-        if (atEnd())
-            fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
-        if (*m_p == '>') {
-            ++m_p;
-            return false;
-        }
-        if (*m_p == '/') {
-            if (m_p + 1 < m_end && m_p[1] == '>') {
-                m_p += 2;
-                return true;
-            }
-            fail(m_p, QStringLiteral("'/' 뒤에 '>'가 없습니다."));
-        }
-        if (before == m_p)
-            fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
         Attribute a;
-        a.name = readAttributeName();
-        // name="value" without blanks, the usual case, at once.
-        if (!(m_end - m_p > 1 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\''))) {
-            skipSpace();
-            if (atEnd() || *m_p != '=')
-                fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
-            ++m_p;
-            skipSpace();
-        } else {
-            ++m_p;
+        switch (readAttribute(a, readAttributeName)) {
+        case TagEnd::None: onAttribute(a); break;
+        case TagEnd::Open: return false;
+        case TagEnd::Closed: return true;
         }
-        if (atEnd() || (*m_p != '"' && *m_p != '\''))
-            fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
-        const unsigned char quote = *m_p++;
-        const void *close = findByte(m_p, m_end, quote);
-        if (!close)
-            fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
-                 QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
-        a.at = m_p;
-        a.raw = view(m_p, static_cast<const unsigned char *>(close));
-        m_p = static_cast<const unsigned char *>(close) + 1;
-        onAttribute(a);
     }
+}
+
+template <typename N>
+Reader::TagEnd Reader::readAttribute(Attribute &a, N &&readAttributeName)
+{
+    const unsigned char *before = m_p;
+    // One blank between attributes, the usual case, without the loop.
+    if (m_end - m_p > 1 && *m_p == ' ' && !kBytes.space[m_p[1]])
+        ++m_p;
+    else
+        skipSpace();
+    if (atEnd())
+        fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
+    if (*m_p == '>') {
+        ++m_p;
+        return TagEnd::Open;
+    }
+    if (*m_p == '/') {
+        if (m_p + 1 < m_end && m_p[1] == '>') {
+            m_p += 2;
+            return TagEnd::Closed;
+        }
+        fail(m_p, QStringLiteral("'/' 뒤에 '>'가 없습니다."));
+    }
+    if (before == m_p)
+        fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
+    a.name = readAttributeName();
+    // name="value" without blanks, the usual case, at once.
+    if (!(m_end - m_p > 1 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\''))) {
+        skipSpace();
+        if (atEnd() || *m_p != '=')
+            fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
+        ++m_p;
+        skipSpace();
+    } else {
+        ++m_p;
+    }
+    if (atEnd() || (*m_p != '"' && *m_p != '\''))
+        fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
+    const unsigned char quote = *m_p++;
+    const unsigned char *close = findQuote(m_p, m_end, quote);
+    if (!close)
+        fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
+             QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
+    a.at = m_p;
+    a.raw = view(m_p, close);
+    m_p = close + 1;
+    return TagEnd::None;
 }
 
 void Reader::readEndTag(QByteArrayView expected)
@@ -726,7 +827,7 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
     const unsigned char *end = p + a.raw.size();
-    if (isPlain(a.raw)) {
+    if (isPlain(a.raw, m_end)) {
         out = a.raw.toByteArray();
         return;
     }
@@ -809,7 +910,7 @@ QByteArray Reader::decodedText(const Attribute &a) const
 
 QByteArray Reader::valueBytes(const Attribute &a) const
 {
-    if (isPlain(a.raw))
+    if (isPlain(a.raw, m_end))
         return QByteArray::fromRawData(a.raw.data(), a.raw.size());
     return decodedText(a);
 }
@@ -1122,7 +1223,7 @@ int Reader::readRow()
             last = matched;
         return name;
     };
-    const bool closed = readAttributes([&](const Attribute &a) {
+    const auto onAttribute = [&](const Attribute &a) {
         const int f = matched;
         if (f < 0) {
             if (a.name == "RowState") {
@@ -1139,34 +1240,45 @@ int Reader::readRow()
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
         readValue(f, a, values[f]);
         ++present;
-    }, readFieldName);
-    if (!closed)
-        skipContent("ROW");
+    };
+    for (;;) {
+        // The usual attribute, ' name="value"' of the field that followed the previous one last
+        // time, taken at once: what the steps below read from the same bytes.
+        const int guess = m_follower[size_t(last + 1)];
+        if (guess >= 0 && m_end - m_p >= 16) {
+            const NameKey &k = m_keys[size_t(guess)];
+            if (k.startsForm(m_p)) {
+                const unsigned char *value = m_p + k.formLen;
+                if (const unsigned char *close = findQuote(value, m_end, '"')) {
+                    Attribute a;
+                    a.name = view(m_p + 1, m_p + 1 + k.len);
+                    a.raw = view(value, close);
+                    a.at = value;
+                    m_p = close + 1;
+                    matched = last = guess;
+                    m_hint = guess + 1;
+                    onAttribute(a);
+                    continue;
+                }
+            }
+        }
+        Attribute a;
+        const TagEnd end = readAttribute(a, readFieldName);
+        if (end == TagEnd::Open) {
+            skipContent("ROW");
+            break;
+        }
+        if (end == TagEnd::Closed)
+            break;
+        onAttribute(a);
+    }
     return present;
 }
 
 void Reader::readValue(int field, const Attribute &a, Value &into)
 {
     FieldInfo &info = m_fields[size_t(field)];
-    const FieldDef &def = info.def;
-    switch (info.kind) {
-    case FieldInfo::Kind::BinHex: {
-        if (auto fast = Base64::decodeCanonical(a.raw)) {
-            into = std::move(*fast);
-            return;
-        }
-        QByteArray text;
-        decodeValue(a, text);
-        auto decoded = Base64::decode(text);
-        if (!decoded)
-            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
-        into = std::move(*decoded);
-        return;
-    }
-    case FieldInfo::Kind::WideText:
-        into = RecordSet::textToBytes(def, decodeWide(a));
-        return;
-    case FieldInfo::Kind::Integer: {
+    if (info.kind == FieldInfo::Kind::Integer) {
         // Up to ten plain digits with an optional minus, the usual case, read in place.
         const char *d = a.raw.data();
         const bool minus = !a.raw.isEmpty() && d[0] == '-';
@@ -1182,25 +1294,47 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
             if (v >= 0) {
                 const qint64 signedValue = minus ? -v : v;
                 if (signedValue >= info.lo && signedValue <= info.hi) {
-                    into.emplace<qint64>(signedValue);
+                    fill(into, std::in_place_index<1>, signedValue);
                     return;
                 }
             }
         }
-        break;
-    }
-    case FieldInfo::Kind::Text:
+    } else if (info.kind == FieldInfo::Kind::Text && !m_utf8 && isPlain(a.raw, m_end)) {
         // A text that means exactly its bytes is not copied: the value refers to the packet's
         // bytes, which the set keeps.
-        if (!m_utf8 && isPlain(a.raw)) {
-            into = QByteArray::fromRawData(a.raw.data(), a.raw.size());
-            m_refersToSource = true;
+        fill(into, std::in_place_index<2>, QByteArray::fromRawData(a.raw.data(), a.raw.size()));
+        m_refersToSource = true;
+        return;
+    }
+    readOtherValue(info, a, into);
+}
+
+void Reader::readOtherValue(FieldInfo &info, const Attribute &a, Value &into)
+{
+    const FieldDef &def = info.def;
+    switch (info.kind) {
+    case FieldInfo::Kind::BinHex: {
+        if (auto fast = Base64::decodeCanonical(a.raw)) {
+            fill(into, std::in_place_index<2>, std::move(*fast));
             return;
         }
+        QByteArray text;
+        decodeValue(a, text);
+        auto decoded = Base64::decode(text);
+        if (!decoded)
+            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
+        fill(into, std::in_place_index<2>, std::move(*decoded));
+        return;
+    }
+    case FieldInfo::Kind::WideText:
+        fill(into, std::in_place_index<2>, RecordSet::textToBytes(def, decodeWide(a)));
+        return;
+    case FieldInfo::Kind::Integer:
+    case FieldInfo::Kind::Text:
         break;
     }
     if (def.isInteger()) {
-        const bool plain = isPlain(a.raw);
+        const bool plain = isPlain(a.raw, m_end);
         QByteArray bytes;
         if (!plain)
             decodeValue(a, bytes);
@@ -1210,7 +1344,7 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
             fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(text)));
         if (*n < info.lo || *n > info.hi)
             fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
-        into.emplace<qint64>(*n);
+        fill(into, std::in_place_index<1>, *n);
         return;
     }
     // A short text with references or breaks: records share one copy of one that repeats,
@@ -1219,7 +1353,7 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
     if (shared) {
         for (const FieldInfo::Decoded &r : info.recentDecoded) {
             if (r.raw.size() == a.raw.size() && r.raw.data() && sameBytes(r.raw.data(), a.raw.data(), r.raw.size())) {
-                into = r.text;
+                fill(into, std::in_place_index<2>, r.text);
                 return;
             }
         }
@@ -1229,7 +1363,7 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
     QByteArray text = toCodePage(bytes);
     if (shared)
         info.recentDecoded[info.nextDecoded++ % info.recentDecoded.size()] = {a.raw, text};
-    into = std::move(text);
+    fill(into, std::in_place_index<2>, std::move(text));
 }
 
 RecordSet Reader::build()
