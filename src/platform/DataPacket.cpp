@@ -7,6 +7,7 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 // Change logs in packets of other writers
 // ---------------------------------------
@@ -248,13 +248,17 @@ struct FieldInfo {
     enum class Kind : quint8 { Integer, BinHex, WideText, Text } kind = Kind::Text;
     qint64 lo = 0, hi = 0; // the range of an integer field
     // The last short texts of this field that needed decoding (or converting from UTF-8), by
-    // their bytes in the packet: records share one copy of a text that repeats.
+    // their bytes in the packet: records share one copy of a text that repeats. Made when the
+    // field's first such text is read.
     struct Decoded {
         QByteArrayView raw;
         QByteArray text;
     };
-    std::array<Decoded, 4> recentDecoded;
-    unsigned nextDecoded = 0;
+    struct RecentTexts {
+        std::array<Decoded, 4> entries;
+        unsigned next = 0;
+    };
+    std::unique_ptr<RecentTexts> recent;
     void classify()
     {
         if (def.isBinHex())
@@ -409,25 +413,28 @@ qint64 eightDigits(const char *d, int n)
 
 // An attribute value that means exactly its bytes: no references, no literal breaks. The
 // bytes up to `readable` may be read, also those after the value's own.
-bool isPlain(QByteArrayView raw, const unsigned char *readable)
+bool isLongPlain(QByteArrayView raw, const unsigned char *readable);
+inline bool isPlain(QByteArrayView raw, const unsigned char *readable)
 {
-    qsizetype n = raw.size();
+    const qsizetype n = raw.size();
     if (n == 0)
         return true;
     const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
-    while (readable - p >= 8) {
-        const quint64 w = loadWord(p);
-        quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r') | bytesEqual(w, '\n')
-            | bytesEqual(w, '\t');
-        if (n <= 8) {
-            if (n < 8)
-                special &= (quint64(1) << (8 * n)) - 1;
-            return special == 0;
-        }
-        if (special)
+    if (n > 8 || readable - p < 8)
+        return isLongPlain(raw, readable);
+    const quint64 w = loadWord(p);
+    const quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r') | bytesEqual(w, '\n')
+        | bytesEqual(w, '\t');
+    return (n == 8 ? special : special & ((quint64(1) << (8 * n)) - 1)) == 0;
+}
+
+bool isLongPlain(QByteArrayView raw, const unsigned char *readable)
+{
+    qsizetype n = raw.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    for (; n > 0 && readable - p >= 8; p += 8, n -= 8) {
+        if (!isPlain(QByteArrayView(p, std::min<qsizetype>(n, 8)), readable))
             return false;
-        p += 8;
-        n -= 8;
     }
     for (; n > 0; ++p, --n) {
         if (kBytes.needsDecode[*p])
@@ -569,7 +576,7 @@ private:
 
     bool m_haveMetadata = false;
     std::vector<FieldInfo> m_fields;
-    std::unordered_map<std::string_view, int> m_byName;
+    std::vector<std::pair<std::string_view, int>> m_byName; // sorted by name
     std::vector<NameKey> m_keys; // by field, for matching names in rows
     std::vector<int> m_follower; // by field + 1: the field that came after it last (0: first)
     int m_hint = 0;
@@ -1058,11 +1065,14 @@ void Reader::readField()
 {
     const unsigned char *at = m_p;
     std::optional<Attribute> attrname, fieldtype, width, subtype;
+    const auto is = [](QByteArrayView name, QByteArrayView wanted) {
+        return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+    };
     const bool closed = readAttributes([&](const Attribute &a) {
-        if (a.name.compare("attrname", Qt::CaseInsensitive) == 0) attrname = a;
-        else if (a.name.compare("fieldtype", Qt::CaseInsensitive) == 0) fieldtype = a;
-        else if (a.name.compare("WIDTH", Qt::CaseInsensitive) == 0) width = a;
-        else if (a.name.compare("SUBTYPE", Qt::CaseInsensitive) == 0) subtype = a;
+        if (is(a.name, "attrname")) attrname = a;
+        else if (is(a.name, "fieldtype")) fieldtype = a;
+        else if (is(a.name, "WIDTH")) width = a;
+        else if (is(a.name, "SUBTYPE")) subtype = a;
     });
     if (!attrname)
         fail(at, QStringLiteral("FIELD에 attrname(필드 이름)이 없습니다."));
@@ -1129,12 +1139,15 @@ void Reader::readParams()
 
 void Reader::readRowData()
 {
-    if (m_haveMetadata && m_byName.empty()) {
+    if (m_haveMetadata && m_keys.empty()) {
+        m_byName.reserve(m_fields.size());
+        m_keys.reserve(m_fields.size());
         for (int i = 0; i < int(m_fields.size()); ++i) {
             const QByteArray &name = m_fields[size_t(i)].rawName;
-            m_byName.emplace(std::string_view(name.constData(), size_t(name.size())), i);
+            m_byName.emplace_back(std::string_view(name.constData(), size_t(name.size())), i);
             m_keys.emplace_back(name);
         }
+        std::sort(m_byName.begin(), m_byName.end());
         m_follower.assign(m_fields.size() + 1, -1);
     }
     if (readAttributes([](const Attribute &) {}))
@@ -1168,8 +1181,10 @@ void Reader::readRowData()
 
 int Reader::fieldFor(QByteArrayView name)
 {
-    const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
-    if (it == m_byName.end())
+    const std::string_view key(name.data(), size_t(name.size()));
+    const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), key,
+                                     [](const std::pair<std::string_view, int> &e, std::string_view k) { return e.first < k; });
+    if (it == m_byName.end() || it->first != key)
         return -1;
     m_hint = it->second + 1;
     return it->second;
@@ -1242,34 +1257,35 @@ int Reader::readRow()
         ++present;
     };
     for (;;) {
+        Attribute a;
         // The usual attribute, ' name="value"' of the field that followed the previous one last
-        // time, taken at once: what the steps below read from the same bytes.
+        // time, taken at once: what readAttribute reads from the same bytes.
         const int guess = m_follower[size_t(last + 1)];
+        const unsigned char *close = nullptr;
         if (guess >= 0 && m_end - m_p >= 16) {
             const NameKey &k = m_keys[size_t(guess)];
             if (k.startsForm(m_p)) {
                 const unsigned char *value = m_p + k.formLen;
-                if (const unsigned char *close = findQuote(value, m_end, '"')) {
-                    Attribute a;
+                close = findQuote(value, m_end, '"');
+                if (close) {
                     a.name = view(m_p + 1, m_p + 1 + k.len);
                     a.raw = view(value, close);
                     a.at = value;
                     m_p = close + 1;
                     matched = last = guess;
                     m_hint = guess + 1;
-                    onAttribute(a);
-                    continue;
                 }
             }
         }
-        Attribute a;
-        const TagEnd end = readAttribute(a, readFieldName);
-        if (end == TagEnd::Open) {
-            skipContent("ROW");
-            break;
+        if (!close) {
+            const TagEnd end = readAttribute(a, readFieldName);
+            if (end == TagEnd::Open) {
+                skipContent("ROW");
+                break;
+            }
+            if (end == TagEnd::Closed)
+                break;
         }
-        if (end == TagEnd::Closed)
-            break;
         onAttribute(a);
     }
     return present;
@@ -1350,8 +1366,10 @@ void Reader::readOtherValue(FieldInfo &info, const Attribute &a, Value &into)
     // A short text with references or breaks: records share one copy of one that repeats,
     // found by its bytes as they stand in the packet.
     const bool shared = a.raw.size() <= kSharedDecodedSize;
+    if (shared && !info.recent)
+        info.recent = std::make_unique<FieldInfo::RecentTexts>();
     if (shared) {
-        for (const FieldInfo::Decoded &r : info.recentDecoded) {
+        for (const FieldInfo::Decoded &r : info.recent->entries) {
             if (r.raw.size() == a.raw.size() && r.raw.data() && sameBytes(r.raw.data(), a.raw.data(), r.raw.size())) {
                 fill(into, std::in_place_index<2>, r.text);
                 return;
@@ -1362,7 +1380,7 @@ void Reader::readOtherValue(FieldInfo &info, const Attribute &a, Value &into)
     decodeValue(a, bytes);
     QByteArray text = toCodePage(bytes);
     if (shared)
-        info.recentDecoded[info.nextDecoded++ % info.recentDecoded.size()] = {a.raw, text};
+        info.recent->entries[info.recent->next++ % info.recent->entries.size()] = {a.raw, text};
     fill(into, std::in_place_index<2>, std::move(text));
 }
 
@@ -1370,8 +1388,8 @@ RecordSet Reader::build()
 {
     QList<FieldDef> defs;
     defs.reserve(qsizetype(m_fields.size()));
-    for (const FieldInfo &f : m_fields)
-        defs.append(f.def);
+    for (FieldInfo &f : m_fields)
+        defs.append(std::move(f.def));
     RecordSet set(std::move(defs));
     if (m_refersToSource)
         set.keepBytes(m_source);
