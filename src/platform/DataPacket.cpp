@@ -414,7 +414,7 @@ qint64 eightDigits(const char *d, int n)
 // An attribute value that means exactly its bytes: no references, no literal breaks. The
 // bytes up to `readable` may be read, also those after the value's own.
 bool isLongPlain(QByteArrayView raw, const unsigned char *readable);
-inline bool isPlain(QByteArrayView raw, const unsigned char *readable)
+Q_ALWAYS_INLINE bool isPlain(QByteArrayView raw, const unsigned char *readable)
 {
     const qsizetype n = raw.size();
     if (n == 0)
@@ -773,6 +773,13 @@ void Reader::forChildren(QByteArrayView name, F &&onChild)
 {
     const unsigned char *start = m_p;
     for (;;) {
+        // The usual case first: the next child's start tag at once.
+        if (m_end - m_p > 1 && m_p[0] == '<' && m_p[1] != '/' && m_p[1] != '!' && m_p[1] != '?') {
+            const unsigned char *tag = m_p;
+            ++m_p;
+            onChild(readName(), tag);
+            continue;
+        }
         const void *lt = std::memchr(m_p, '<', size_t(m_end - m_p));
         if (!lt)
             fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(name)));
@@ -1065,8 +1072,16 @@ void Reader::readField()
 {
     const unsigned char *at = m_p;
     std::optional<Attribute> attrname, fieldtype, width, subtype;
+    // Compared without regard to case; the wanted names are ASCII letters, which no other
+    // byte folds to.
     const auto is = [](QByteArrayView name, QByteArrayView wanted) {
-        return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+        if (name.size() != wanted.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if ((name[i] | 0x20) != (wanted[i] | 0x20))
+                return false;
+        }
+        return true;
     };
     const bool closed = readAttributes([&](const Attribute &a) {
         if (is(a.name, "attrname")) attrname = a;
@@ -1081,6 +1096,8 @@ void Reader::readField()
     if (int(m_fields.size()) >= kMaxFields)
         fail(at, QStringLiteral("필드가 %1개를 넘습니다.").arg(kMaxFields));
 
+    if (m_fields.empty())
+        m_fields.reserve(32);
     FieldInfo info;
     info.rawName = valueBytes(*attrname);
     info.def.name = toString(info.rawName);
@@ -1160,7 +1177,7 @@ void Reader::readRowData()
     constexpr size_t kRowsMeasured = 8;
     const unsigned char *rowsBegin = m_p;
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
-        if (name == "ROW") {
+        if (name.size() == 3 && std::memcmp(name.data(), "ROW", 3) == 0) {
             if (m_states.size() == kRowsMeasured) {
                 const size_t perRow = std::max<size_t>(size_t(tag - rowsBegin) / kRowsMeasured, 8);
                 const size_t rows = kRowsMeasured + size_t(m_end - tag) / perRow * 5 / 4 + 1;
