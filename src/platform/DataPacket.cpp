@@ -382,7 +382,7 @@ const unsigned char *findByte(const unsigned char *p, const unsigned char *end, 
 }
 
 // findByte with its first word looked at in place.
-inline const unsigned char *findQuote(const unsigned char *p, const unsigned char *end, unsigned char quote)
+Q_ALWAYS_INLINE const unsigned char *findQuote(const unsigned char *p, const unsigned char *end, unsigned char quote)
 {
     if (end - p >= 8) {
         if (const quint64 hit = bytesEqual(loadWord(p), quote))
@@ -409,6 +409,20 @@ qint64 eightDigits(const char *d, int n)
          + (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
         >> 32;
     return qint64(w);
+}
+
+// The same for 1 to 4 bytes (coordinates, sizes, kinds: most numbers of a packet), four
+// bytes readable at d.
+qint64 fourDigits(const char *d, int n)
+{
+    quint32 w;
+    std::memcpy(&w, d, 4);
+    w = qFromLittleEndian(w);
+    w = (w - 0x30303030u) << (8 * (4 - n));
+    if (((w + 0x76767676u) | w) & 0x80808080u)
+        return -1;
+    w = w * 10 + (w >> 8);
+    return qint64((w & 0xFF) * 100 + ((w >> 16) & 0xFF));
 }
 
 // An attribute value that means exactly its bytes: no references, no literal breaks. The
@@ -1273,38 +1287,50 @@ int Reader::readRow()
         readValue(f, a, values[f]);
         ++present;
     };
+    // The usual shapes are read with the place in a local, kept in a register (m_p would be
+    // stored and loaded again between attributes); m_p follows it where the general steps run.
+    const unsigned char *p = m_p;
+    const unsigned char *const end = m_end;
     for (;;) {
         Attribute a;
         // The usual attribute, ' name="value"' of the field that followed the previous one last
         // time, taken at once: what readAttribute reads from the same bytes.
         const int guess = m_follower[size_t(last + 1)];
         const unsigned char *close = nullptr;
-        if (guess >= 0 && m_end - m_p >= 16) {
+        if (guess >= 0 && end - p >= 16) {
             const NameKey &k = m_keys[size_t(guess)];
-            if (k.startsForm(m_p)) {
-                const unsigned char *value = m_p + k.formLen;
-                close = findQuote(value, m_end, '"');
+            if (k.startsForm(p)) {
+                const unsigned char *value = p + k.formLen;
+                close = findQuote(value, end, '"');
                 if (close) {
-                    a.name = view(m_p + 1, m_p + 1 + k.len);
+                    a.name = view(p + 1, p + 1 + k.len);
                     a.raw = view(value, close);
                     a.at = value;
-                    m_p = close + 1;
+                    p = close + 1;
                     matched = last = guess;
                     m_hint = guess + 1;
                 }
             }
         }
         if (!close) {
-            const TagEnd end = readAttribute(a, readFieldName);
-            if (end == TagEnd::Open) {
-                skipContent("ROW");
+            if (end - p >= 2 && p[0] == '/' && p[1] == '>') {
+                p += 2;
                 break;
             }
-            if (end == TagEnd::Closed)
+            m_p = p;
+            const TagEnd tagEnd = readAttribute(a, readFieldName);
+            p = m_p;
+            if (tagEnd == TagEnd::Open) {
+                skipContent("ROW");
+                p = m_p;
+                break;
+            }
+            if (tagEnd == TagEnd::Closed)
                 break;
         }
         onAttribute(a);
     }
+    m_p = p;
     return present;
 }
 
@@ -1319,7 +1345,7 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
         const qsizetype n = a.raw.size() - minus;
         if (n >= 1 && n <= 10 && reinterpret_cast<const char *>(m_end) - digits >= 8) {
             // Nine or ten digits (tick counts) as the first ones and the last eight.
-            qint64 v = eightDigits(digits, int(n <= 8 ? n : n - 8));
+            qint64 v = n <= 4 ? fourDigits(digits, int(n)) : eightDigits(digits, int(n <= 8 ? n : n - 8));
             if (n > 8 && v >= 0) {
                 const qint64 low = eightDigits(digits + n - 8, 8);
                 v = low < 0 ? -1 : v * 100000000 + low;
