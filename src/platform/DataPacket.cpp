@@ -509,7 +509,7 @@ private:
     void skipPast(const char *terminator, const QString &what);
     // Skips white space, comments and processing instructions; false at the end of input.
     bool skipMisc(bool prolog);
-    QByteArrayView readName()
+    Q_ALWAYS_INLINE QByteArrayView readName()
     {
         const unsigned char *start = m_p;
         while (m_p < m_end && !kBytes.endsName[*m_p])
@@ -1171,14 +1171,9 @@ void Reader::readParams()
 void Reader::readRowData()
 {
     if (m_haveMetadata && m_keys.empty()) {
-        m_byName.reserve(m_fields.size());
         m_keys.reserve(m_fields.size());
-        for (int i = 0; i < int(m_fields.size()); ++i) {
-            const QByteArray &name = m_fields[size_t(i)].rawName;
-            m_byName.emplace_back(std::string_view(name.constData(), size_t(name.size())), i);
-            m_keys.emplace_back(name);
-        }
-        std::sort(m_byName.begin(), m_byName.end());
+        for (const FieldInfo &f : m_fields)
+            m_keys.emplace_back(f.rawName);
         m_follower.assign(m_fields.size() + 1, -1);
     }
     if (readAttributes([](const Attribute &) {}))
@@ -1212,6 +1207,15 @@ void Reader::readRowData()
 
 int Reader::fieldFor(QByteArrayView name)
 {
+    // Made when first needed: rows in field order find their fields without it.
+    if (m_byName.empty() && !m_fields.empty()) {
+        m_byName.reserve(m_fields.size());
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            const QByteArray &raw = m_fields[size_t(i)].rawName;
+            m_byName.emplace_back(std::string_view(raw.constData(), size_t(raw.size())), i);
+        }
+        std::sort(m_byName.begin(), m_byName.end());
+    }
     const std::string_view key(name.data(), size_t(name.size()));
     const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), key,
                                      [](const std::pair<std::string_view, int> &e, std::string_view k) { return e.first < k; });
