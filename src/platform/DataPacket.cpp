@@ -1273,8 +1273,7 @@ int Reader::readRow()
             last = matched;
         return name;
     };
-    const auto onAttribute = [&](const Attribute &a) {
-        const int f = matched;
+    const auto onAttribute = [&](const Attribute &a, int f) {
         if (f < 0) {
             if (a.name == "RowState") {
                 const auto s = RecordSet::parseInteger(decodedText(a));
@@ -1291,18 +1290,23 @@ int Reader::readRow()
         readValue(f, a, values[f]);
         ++present;
     };
-    // The usual shapes are read with the place in a local, kept in a register (m_p would be
-    // stored and loaded again between attributes); m_p follows it where the general steps run.
+    // The usual shapes are read with the place, the next field to try and the tables in
+    // locals, kept in registers (members would be stored and loaded again between
+    // attributes); the members follow them where the general steps run.
     const unsigned char *p = m_p;
     const unsigned char *const end = m_end;
+    const int *const followers = m_follower.data();
+    const NameKey *const keys = m_keys.data();
+    int hint = 0;
     for (;;) {
         Attribute a;
+        int f = -1;
         // The usual attribute, ' name="value"' of the field that followed the previous one last
         // time, taken at once: what readAttribute reads from the same bytes.
-        const int guess = m_follower[size_t(last + 1)];
+        const int guess = followers[last + 1];
         const unsigned char *close = nullptr;
         if (guess >= 0 && end - p >= 16) {
-            const NameKey &k = m_keys[size_t(guess)];
+            const NameKey &k = keys[guess];
             if (k.startsForm(p)) {
                 const unsigned char *value = p + k.formLen;
                 close = findQuote(value, end, '"');
@@ -1311,8 +1315,8 @@ int Reader::readRow()
                     a.raw = view(value, close);
                     a.at = value;
                     p = close + 1;
-                    matched = last = guess;
-                    m_hint = guess + 1;
+                    f = last = guess;
+                    hint = guess + 1;
                 }
             }
         }
@@ -1322,8 +1326,10 @@ int Reader::readRow()
                 break;
             }
             m_p = p;
+            m_hint = hint;
             const TagEnd tagEnd = readAttribute(a, readFieldName);
             p = m_p;
+            hint = m_hint;
             if (tagEnd == TagEnd::Open) {
                 skipContent("ROW");
                 p = m_p;
@@ -1331,8 +1337,9 @@ int Reader::readRow()
             }
             if (tagEnd == TagEnd::Closed)
                 break;
+            f = matched;
         }
-        onAttribute(a);
+        onAttribute(a, f);
     }
     m_p = p;
     return present;
