@@ -473,6 +473,22 @@ TEST(DataPacketRead, TextsOfEveryLengthWithAReferenceOrBreakAnywhere)
     }
 }
 
+TEST(DataPacketRead, MarkupRightAfterARowIsSkipped)
+{
+    // Comments, processing instructions and CDATA sections with nothing between them and the
+    // rows around them, and an element of no meaning among the rows.
+    const QByteArray packet = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA>"
+          "<ROW N=\"1\"/><!-- a <ROW N=\"9\"/> --><ROW N=\"2\"/><?pi <ROW N=\"9\"/>?><ROW N=\"3\"/>"
+          "<![CDATA[<ROW N=\"9\"/>]]><ROW N=\"4\"/><EXTRA N=\"9\"><ROW N=\"9\"/></EXTRA><ROW N=\"5\"/>"
+          "</ROWDATA></DATAPACKET>";
+    RecordSet rs = DataPacket::read(packet);
+    QList<qint64> read;
+    for (rs.first(); !rs.eof(); rs.next())
+        read << rs.field(u"N").asInteger();
+    EXPECT_EQ(read, QList<qint64>({1, 2, 3, 4, 5}));
+}
+
 TEST(DataPacketRead, ChangeLogYieldsTheCurrentRecords)
 {
     const QByteArray head = kDeclaration
