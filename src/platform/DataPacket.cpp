@@ -287,10 +287,19 @@ quint64 loadWord(const unsigned char *p)
     return qFromLittleEndian(w);
 }
 
-quint64 zeroBytes(quint64 w) { return ~(((w & ~kHighBits) + ~kHighBits) | w) & kHighBits; }
-quint64 bytesEqual(quint64 w, unsigned char c) { return zeroBytes(w ^ (kLowBits * c)); }
+quint64 zeroBytes(quint64 w)
+{
+    return ~(((w & ~kHighBits) + ~kHighBits) | w) & kHighBits;
+}
+quint64 bytesEqual(quint64 w, unsigned char c)
+{
+    return zeroBytes(w ^ (kLowBits * c));
+}
 // The place of the first byte a mask marks.
-int firstMarked(quint64 mask) { return std::countr_zero(mask) / 8; }
+int firstMarked(quint64 mask)
+{
+    return std::countr_zero(mask) / 8;
+}
 
 // A field's name as the rows' attributes are matched against it: the first eight bytes as one
 // word, compared at once with the bytes of a row, the rest byte by byte. Only for a name that
@@ -333,7 +342,8 @@ struct NameKey {
     // True when the sixteen bytes at p begin with the attribute's usual start.
     bool startsForm(const unsigned char *p) const
     {
-        return formLen > 0 && (loadWord(p) & formMask[0]) == form[0] && (loadWord(p + 8) & formMask[1]) == form[1];
+        return formLen > 0 && (loadWord(p) & formMask[0]) == form[0]
+            && (loadWord(p + 8) & formMask[1]) == form[1];
     }
 };
 
@@ -382,7 +392,8 @@ const unsigned char *findByte(const unsigned char *p, const unsigned char *end, 
 }
 
 // findByte with its first word looked at in place.
-Q_ALWAYS_INLINE const unsigned char *findQuote(const unsigned char *p, const unsigned char *end, unsigned char quote)
+Q_ALWAYS_INLINE const unsigned char *findQuote(const unsigned char *p, const unsigned char *end,
+                                               unsigned char quote)
 {
     if (end - p >= 8) {
         if (const quint64 hit = bytesEqual(loadWord(p), quote))
@@ -437,8 +448,8 @@ Q_ALWAYS_INLINE bool isPlain(QByteArrayView raw, const unsigned char *readable)
     if (n > 8 || readable - p < 8)
         return isLongPlain(raw, readable);
     const quint64 w = loadWord(p);
-    const quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r') | bytesEqual(w, '\n')
-        | bytesEqual(w, '\t');
+    const quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r')
+        | bytesEqual(w, '\n') | bytesEqual(w, '\t');
     return (n == 8 ? special : special & ((quint64(1) << (8 * n)) - 1)) == 0;
 }
 
@@ -472,8 +483,7 @@ bool isTextType(QByteArrayView t)
 
 // Gives a null cell of the block its value. A null cell holds nothing that needs ending, so
 // the value is made in its place without the variant first destroying what it holds.
-template <typename... Args>
-void fill(Value &cell, Args &&...args)
+template <typename... Args> void fill(Value &cell, Args &&...args)
 {
     Q_ASSERT(std::holds_alternative<std::monostate>(cell));
     std::construct_at(&cell, std::forward<Args>(args)...);
@@ -540,8 +550,7 @@ private:
     bool readAttributes(F &&onAttribute, N &&readAttributeName);
     // One step of that: reads the next attribute into a, or the end of the tag.
     enum class TagEnd : quint8 { None, Open, Closed };
-    template <typename N>
-    TagEnd readAttribute(Attribute &a, N &&readAttributeName);
+    template <typename N> TagEnd readAttribute(Attribute &a, N &&readAttributeName);
     // At "</": reads the end tag, which must close `expected`.
     void readEndTag(QByteArrayView expected);
     // At "<": skips a comment, CDATA section or processing instruction (true); refuses any
@@ -676,15 +685,18 @@ bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
     for (;;) {
         Attribute a;
         switch (readAttribute(a, readAttributeName)) {
-        case TagEnd::None: onAttribute(a); break;
-        case TagEnd::Open: return false;
-        case TagEnd::Closed: return true;
+        case TagEnd::None:
+            onAttribute(a);
+            break;
+        case TagEnd::Open:
+            return false;
+        case TagEnd::Closed:
+            return true;
         }
     }
 }
 
-template <typename N>
-Reader::TagEnd Reader::readAttribute(Attribute &a, N &&readAttributeName)
+template <typename N> Reader::TagEnd Reader::readAttribute(Attribute &a, N &&readAttributeName)
 {
     const unsigned char *before = m_p;
     // One blank between attributes, the usual case, without the loop.
@@ -1098,10 +1110,14 @@ void Reader::readField()
         return true;
     };
     const bool closed = readAttributes([&](const Attribute &a) {
-        if (is(a.name, "attrname")) attrname = a;
-        else if (is(a.name, "fieldtype")) fieldtype = a;
-        else if (is(a.name, "WIDTH")) width = a;
-        else if (is(a.name, "SUBTYPE")) subtype = a;
+        if (is(a.name, "attrname"))
+            attrname = a;
+        else if (is(a.name, "fieldtype"))
+            fieldtype = a;
+        else if (is(a.name, "WIDTH"))
+            width = a;
+        else if (is(a.name, "SUBTYPE"))
+            subtype = a;
     });
     if (!attrname)
         fail(at, QStringLiteral("FIELD에 attrname(필드 이름)이 없습니다."));
@@ -1218,7 +1234,9 @@ int Reader::fieldFor(QByteArrayView name)
     }
     const std::string_view key(name.data(), size_t(name.size()));
     const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), key,
-                                     [](const std::pair<std::string_view, int> &e, std::string_view k) { return e.first < k; });
+                                     [](const std::pair<std::string_view, int> &e, std::string_view k) {
+                                         return e.first < k;
+                                     });
     if (it == m_byName.end() || it->first != key)
         return -1;
     m_hint = it->second + 1;

@@ -437,14 +437,15 @@ TEST(DataPacketRead, TextsOfEveryLengthWithAReferenceOrBreakAnywhere)
     // reference or a literal break at every place (or none), in double or single quotes,
     // between a number and a plain text.
     const QByteArray head = kDeclaration
-        + "<METADATA><FIELDS><FIELD attrname=\"T\" fieldtype=\"string\"/><FIELD attrname=\"N\" fieldtype=\"i4\"/>"
+        + "<METADATA><FIELDS><FIELD attrname=\"T\" fieldtype=\"string\"/><FIELD attrname=\"N\" "
+          "fieldtype=\"i4\"/>"
           "<FIELD attrname=\"U\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
     struct Mark {
         const char *raw; // nullptr: a plain letter
         char meaning;
     };
-    const Mark marks[] = {{nullptr, 'y'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'},
-                          {"&#039;", '\''}, {"&#x41;", 'A'}, {"\t", ' '}, {"\n", ' '}, {"\r\n", ' '}};
+    const Mark marks[] = {{nullptr, 'y'},   {"&amp;", '&'},  {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'},
+                          {"&#039;", '\''}, {"&#x41;", 'A'}, {"\t", ' '},   {"\n", ' '},   {"\r\n", ' '}};
     QByteArray rows;
     QList<QByteArray> expected;
     for (int length = 0; length <= 40; ++length) {
@@ -457,8 +458,8 @@ TEST(DataPacketRead, TextsOfEveryLengthWithAReferenceOrBreakAnywhere)
                     text = QByteArray(place, 'x') + m.meaning + QByteArray(length - 1 - place, 'z');
                 }
                 const char quote = expected.size() % 3 == 2 ? '\'' : '"';
-                rows += "<ROW T=" + QByteArray(1, quote) + raw + quote + " N=\"" + QByteArray::number(expected.size())
-                    + "\" U=\"u" + QByteArray::number(length) + "\"/>";
+                rows += "<ROW T=" + QByteArray(1, quote) + raw + quote + " N=\""
+                    + QByteArray::number(expected.size()) + "\" U=\"u" + QByteArray::number(length) + "\"/>";
                 expected.append(text);
             }
         }

@@ -59,18 +59,19 @@ TEST(RecordSet, FieldNamesIgnoreCaseButKeepTheirSpelling)
         bool same;
     };
     const Pair pairs[] = {
-        {"PAGE", "page", true},   {"p1", "P1", true},      {"p1", "p2", false},
-        {"Key", "Keys", false},   {"A@", "A`", false},     {"a[", "A{", false},
-        {"n^", "N~", false},      {"x\x7f", "X_", false},  {"1", "\x11", false},
+        {"PAGE", "page", true},    {"p1", "P1", true},          {"p1", "p2", false},
+        {"Key", "Keys", false},    {"A@", "A`", false},         {"a[", "A{", false},
+        {"n^", "N~", false},       {"x\x7f", "X_", false},      {"1", "\x11", false},
         {"\u212Aey", "KEY", true}, {"\u017Fort", "SORT", true}, {"\uFF21", "\uFF41", true},
-        {"똠방", "똠방", true},     {"똠방", "똠빵", false},
+        {"똠방", "똠방", true},    {"똠방", "똠빵", false},
     };
     for (const Pair &p : pairs) {
         const QString a = u8(p.a), b = u8(p.b);
         SCOPED_TRACE(p.a);
         EXPECT_EQ(sameFieldName(a, b), p.same) << p.b;
         EXPECT_EQ(sameFieldName(b, a), p.same) << p.b;
-        const QList<FieldDef> both{FieldDef{a, FieldType::String, 0, {}, {}}, FieldDef{b, FieldType::String, 0, {}, {}}};
+        const QList<FieldDef> both{FieldDef{a, FieldType::String, 0, {}, {}},
+                                   FieldDef{b, FieldType::String, 0, {}, {}}};
         if (p.same) {
             EXPECT_THROW(RecordSet{both}, MaruError) << p.b;
         } else {
