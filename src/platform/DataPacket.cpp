@@ -1367,14 +1367,22 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
 {
     FieldInfo &info = m_fields[size_t(field)];
     if (info.kind == FieldInfo::Kind::Integer) {
-        // Up to ten plain digits with an optional minus, the usual case, read in place.
         const char *d = a.raw.data();
+        // Up to four digits, most numbers of a packet, fit every integer field as they are.
+        if (a.raw.size() >= 1 && a.raw.size() <= 4 && reinterpret_cast<const char *>(m_end) - d >= 4) {
+            const qint64 v = fourDigits(d, int(a.raw.size()));
+            if (v >= 0) {
+                fill(into, std::in_place_index<1>, v);
+                return;
+            }
+        }
+        // Up to ten plain digits with an optional minus, the usual case, read in place.
         const bool minus = !a.raw.isEmpty() && d[0] == '-';
         const char *digits = d + minus;
         const qsizetype n = a.raw.size() - minus;
         if (n >= 1 && n <= 10 && reinterpret_cast<const char *>(m_end) - digits >= 8) {
             // Nine or ten digits (tick counts) as the first ones and the last eight.
-            qint64 v = n <= 4 ? fourDigits(digits, int(n)) : eightDigits(digits, int(n <= 8 ? n : n - 8));
+            qint64 v = eightDigits(digits, int(n <= 8 ? n : n - 8));
             if (n > 8 && v >= 0) {
                 const qint64 low = eightDigits(digits + n - 8, 8);
                 v = low < 0 ? -1 : v * 100000000 + low;
