@@ -7,12 +7,14 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 // Change logs in packets of other writers
 // ---------------------------------------
@@ -246,13 +248,17 @@ struct FieldInfo {
     enum class Kind : quint8 { Integer, BinHex, WideText, Text } kind = Kind::Text;
     qint64 lo = 0, hi = 0; // the range of an integer field
     // The last short texts of this field that needed decoding (or converting from UTF-8), by
-    // their bytes in the packet: records share one copy of a text that repeats.
+    // their bytes in the packet: records share one copy of a text that repeats. Made when the
+    // field's first such text is read.
     struct Decoded {
         QByteArrayView raw;
         QByteArray text;
     };
-    std::array<Decoded, 4> recentDecoded;
-    unsigned nextDecoded = 0;
+    struct RecentTexts {
+        std::array<Decoded, 4> entries;
+        unsigned next = 0;
+    };
+    std::unique_ptr<RecentTexts> recent;
     void classify()
     {
         if (def.isBinHex())
@@ -268,6 +274,33 @@ struct FieldInfo {
     }
 };
 
+// Bytes looked at eight at a time, in one 64-bit word: the masks below have the top bit of
+// every byte that matches set, and no other bit (exact, whatever the other bytes hold). Byte
+// i of the input is byte i of the word, counted from the lowest, on either byte order.
+constexpr quint64 kLowBits = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+quint64 loadWord(const unsigned char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return qFromLittleEndian(w);
+}
+
+quint64 zeroBytes(quint64 w)
+{
+    return ~(((w & ~kHighBits) + ~kHighBits) | w) & kHighBits;
+}
+quint64 bytesEqual(quint64 w, unsigned char c)
+{
+    return zeroBytes(w ^ (kLowBits * c));
+}
+// The place of the first byte a mask marks.
+int firstMarked(quint64 mask)
+{
+    return std::countr_zero(mask) / 8;
+}
+
 // A field's name as the rows' attributes are matched against it: the first eight bytes as one
 // word, compared at once with the bytes of a row, the rest byte by byte. Only for a name that
 // readName reads whole (no blank or markup byte in it).
@@ -277,6 +310,11 @@ struct NameKey {
     qsizetype len = 0;
     const char *rest = nullptr; // the bytes after the first eight
     bool whole = false;
+    // The attribute's start as writers put it, ' name="', as two words (see loadWord) to be
+    // compared under their masks with the sixteen bytes at a blank; formLen 0 when it is longer.
+    quint64 form[2] = {0, 0};
+    quint64 formMask[2] = {0, 0};
+    qsizetype formLen = 0;
 
     explicit NameKey(const QByteArray &name)
         : len(name.size()), rest(name.size() > 8 ? name.constData() + 8 : nullptr)
@@ -287,6 +325,25 @@ struct NameKey {
         const qsizetype head = std::min<qsizetype>(name.size(), 8);
         std::memcpy(&word, name.constData(), size_t(head));
         mask = head == 8 ? ~quint64(0) : (quint64(1) << (8 * head)) - 1;
+        if (whole && len + 3 <= 16) {
+            unsigned char bytes[16] = {};
+            bytes[0] = ' ';
+            std::memcpy(bytes + 1, name.constData(), size_t(len));
+            bytes[len + 1] = '=';
+            bytes[len + 2] = '"';
+            formLen = len + 3;
+            for (int i = 0; i < 2; ++i) {
+                const qsizetype n = std::clamp<qsizetype>(formLen - 8 * i, 0, 8);
+                form[i] = loadWord(bytes + 8 * i);
+                formMask[i] = n == 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+            }
+        }
+    }
+    // True when the sixteen bytes at p begin with the attribute's usual start.
+    bool startsForm(const unsigned char *p) const
+    {
+        return formLen > 0 && (loadWord(p) & formMask[0]) == form[0]
+            && (loadWord(p + 8) & formMask[1]) == form[1];
     }
 };
 
@@ -318,17 +375,32 @@ QByteArrayView view(const unsigned char *from, const unsigned char *to)
 }
 
 // The first c in [p, end), or null. Most attribute values are a few bytes long: those are
-// looked through here, longer ones by memchr.
+// looked through a word at a time, longer ones by memchr.
 const unsigned char *findByte(const unsigned char *p, const unsigned char *end, unsigned char c)
 {
-    const unsigned char *stop = end - p > 16 ? p + 16 : end;
-    for (; p < stop; ++p) {
+    for (int i = 0; i < 4 && end - p >= 8; ++i, p += 8) {
+        if (const quint64 hit = bytesEqual(loadWord(p), c))
+            return p + firstMarked(hit);
+    }
+    if (end - p >= 8)
+        return static_cast<const unsigned char *>(std::memchr(p, c, size_t(end - p)));
+    for (; p < end; ++p) {
         if (*p == c)
             return p;
     }
-    return p == end ? nullptr : static_cast<const unsigned char *>(std::memchr(p, c, size_t(end - p)));
+    return nullptr;
 }
 
+// findByte with its first word looked at in place.
+Q_ALWAYS_INLINE const unsigned char *findQuote(const unsigned char *p, const unsigned char *end,
+                                               unsigned char quote)
+{
+    if (end - p >= 8) {
+        if (const quint64 hit = bytesEqual(loadWord(p), quote))
+            return p + firstMarked(hit);
+    }
+    return findByte(p, end, quote);
+}
 
 // The number written by the n (1 to 8) bytes at d, or -1 when one of them is not a decimal
 // digit; eight bytes must be readable at d. All digits are checked and combined at once.
@@ -350,11 +422,47 @@ qint64 eightDigits(const char *d, int n)
     return qint64(w);
 }
 
-// An attribute value that means exactly its bytes: no references, no literal breaks.
-bool isPlain(QByteArrayView raw)
+// The same for 1 to 4 bytes (coordinates, sizes, kinds: most numbers of a packet), four
+// bytes readable at d.
+qint64 fourDigits(const char *d, int n)
 {
-    for (char ch : raw) {
-        if (kBytes.needsDecode[static_cast<unsigned char>(ch)])
+    quint32 w;
+    std::memcpy(&w, d, 4);
+    w = qFromLittleEndian(w);
+    w = (w - 0x30303030u) << (8 * (4 - n));
+    if (((w + 0x76767676u) | w) & 0x80808080u)
+        return -1;
+    w = w * 10 + (w >> 8);
+    return qint64((w & 0xFF) * 100 + ((w >> 16) & 0xFF));
+}
+
+// An attribute value that means exactly its bytes: no references, no literal breaks. The
+// bytes up to `readable` may be read, also those after the value's own.
+bool isLongPlain(QByteArrayView raw, const unsigned char *readable);
+Q_ALWAYS_INLINE bool isPlain(QByteArrayView raw, const unsigned char *readable)
+{
+    const qsizetype n = raw.size();
+    if (n == 0)
+        return true;
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    if (n > 8 || readable - p < 8)
+        return isLongPlain(raw, readable);
+    const quint64 w = loadWord(p);
+    const quint64 special = bytesEqual(w, '&') | bytesEqual(w, '<') | bytesEqual(w, '\r')
+        | bytesEqual(w, '\n') | bytesEqual(w, '\t');
+    return (n == 8 ? special : special & ((quint64(1) << (8 * n)) - 1)) == 0;
+}
+
+bool isLongPlain(QByteArrayView raw, const unsigned char *readable)
+{
+    qsizetype n = raw.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
+    for (; n > 0 && readable - p >= 8; p += 8, n -= 8) {
+        if (!isPlain(QByteArrayView(p, std::min<qsizetype>(n, 8)), readable))
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (kBytes.needsDecode[*p])
             return false;
     }
     return true;
@@ -371,6 +479,14 @@ bool isTextType(QByteArrayView t)
             return true;
     }
     return false;
+}
+
+// Gives a null cell of the block its value. A null cell holds nothing that needs ending, so
+// the value is made in its place without the variant first destroying what it holds.
+template <typename... Args> void fill(Value &cell, Args &&...args)
+{
+    Q_ASSERT(std::holds_alternative<std::monostate>(cell));
+    std::construct_at(&cell, std::forward<Args>(args)...);
 }
 
 class Reader {
@@ -403,7 +519,7 @@ private:
     void skipPast(const char *terminator, const QString &what);
     // Skips white space, comments and processing instructions; false at the end of input.
     bool skipMisc(bool prolog);
-    QByteArrayView readName()
+    Q_ALWAYS_INLINE QByteArrayView readName()
     {
         const unsigned char *start = m_p;
         while (m_p < m_end && !kBytes.endsName[*m_p])
@@ -432,6 +548,9 @@ private:
     // readName reads).
     template <typename F, typename N>
     bool readAttributes(F &&onAttribute, N &&readAttributeName);
+    // One step of that: reads the next attribute into a, or the end of the tag.
+    enum class TagEnd : quint8 { None, Open, Closed };
+    template <typename N> TagEnd readAttribute(Attribute &a, N &&readAttributeName);
     // At "</": reads the end tag, which must close `expected`.
     void readEndTag(QByteArrayView expected);
     // At "<": skips a comment, CDATA section or processing instruction (true); refuses any
@@ -462,8 +581,10 @@ private:
     void readRowData();
     // Reads one ROW element; returns how many of its fields have a value.
     int readRow();
-    // Puts the value of the attribute into the (null) cell of the field.
+    // Puts the value of the attribute into the (null) cell of the field: the usual values
+    // here, the others through readOtherValue.
     void readValue(int field, const Attribute &a, Value &into);
+    [[gnu::noinline]] void readOtherValue(FieldInfo &info, const Attribute &a, Value &into);
     int fieldFor(QByteArrayView name);
     RecordSet build();
 
@@ -478,7 +599,7 @@ private:
 
     bool m_haveMetadata = false;
     std::vector<FieldInfo> m_fields;
-    std::unordered_map<std::string_view, int> m_byName;
+    std::vector<std::pair<std::string_view, int>> m_byName; // sorted by name
     std::vector<NameKey> m_keys; // by field, for matching names in rows
     std::vector<int> m_follower; // by field + 1: the field that came after it last (0: first)
     int m_hint = 0;
@@ -562,51 +683,64 @@ template <typename F, typename N>
 bool Reader::readAttributes(F &&onAttribute, N &&readAttributeName)
 {
     for (;;) {
-        const unsigned char *before = m_p;
-        // One blank between attributes, the usual case, without the loop.
-        if (m_end - m_p > 1 && *m_p == ' ' && !kBytes.space[m_p[1]])
-            ++m_p;
-        else
-            skipSpace();
-        if (atEnd())
-            fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
-        if (*m_p == '>') {
-            ++m_p;
-            return false;
-        }
-        if (*m_p == '/') {
-            if (m_p + 1 < m_end && m_p[1] == '>') {
-                m_p += 2;
-                return true;
-            }
-            fail(m_p, QStringLiteral("'/' 뒤에 '>'가 없습니다."));
-        }
-        if (before == m_p)
-            fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
         Attribute a;
-        a.name = readAttributeName();
-        // name="value" without blanks, the usual case, at once.
-        if (!(m_end - m_p > 1 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\''))) {
-            skipSpace();
-            if (atEnd() || *m_p != '=')
-                fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
-            ++m_p;
-            skipSpace();
-        } else {
-            ++m_p;
+        switch (readAttribute(a, readAttributeName)) {
+        case TagEnd::None:
+            onAttribute(a);
+            break;
+        case TagEnd::Open:
+            return false;
+        case TagEnd::Closed:
+            return true;
         }
-        if (atEnd() || (*m_p != '"' && *m_p != '\''))
-            fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
-        const unsigned char quote = *m_p++;
-        const void *close = findByte(m_p, m_end, quote);
-        if (!close)
-            fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
-                 QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
-        a.at = m_p;
-        a.raw = view(m_p, static_cast<const unsigned char *>(close));
-        m_p = static_cast<const unsigned char *>(close) + 1;
-        onAttribute(a);
     }
+}
+
+template <typename N> Reader::TagEnd Reader::readAttribute(Attribute &a, N &&readAttributeName)
+{
+    const unsigned char *before = m_p;
+    // One blank between attributes, the usual case, without the loop.
+    if (m_end - m_p > 1 && *m_p == ' ' && !kBytes.space[m_p[1]])
+        ++m_p;
+    else
+        skipSpace();
+    if (atEnd())
+        fail(m_p, QStringLiteral("파일이 중간에 끝났습니다."));
+    if (*m_p == '>') {
+        ++m_p;
+        return TagEnd::Open;
+    }
+    if (*m_p == '/') {
+        if (m_p + 1 < m_end && m_p[1] == '>') {
+            m_p += 2;
+            return TagEnd::Closed;
+        }
+        fail(m_p, QStringLiteral("'/' 뒤에 '>'가 없습니다."));
+    }
+    if (before == m_p)
+        fail(m_p, QStringLiteral("속성 앞에 공백이 없습니다."));
+    a.name = readAttributeName();
+    // name="value" without blanks, the usual case, at once.
+    if (!(m_end - m_p > 1 && m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\''))) {
+        skipSpace();
+        if (atEnd() || *m_p != '=')
+            fail(m_p, QStringLiteral("속성 '%1' 뒤에 '='가 없습니다.").arg(shown(a.name)));
+        ++m_p;
+        skipSpace();
+    } else {
+        ++m_p;
+    }
+    if (atEnd() || (*m_p != '"' && *m_p != '\''))
+        fail(m_p, QStringLiteral("속성 '%1'의 값이 따옴표로 시작하지 않습니다.").arg(shown(a.name)));
+    const unsigned char quote = *m_p++;
+    const unsigned char *close = findQuote(m_p, m_end, quote);
+    if (!close)
+        fail(a.name.data() ? reinterpret_cast<const unsigned char *>(a.name.data()) : m_p,
+             QStringLiteral("속성 '%1'의 값이 끝나지 않았습니다.").arg(shown(a.name)));
+    a.at = m_p;
+    a.raw = view(m_p, close);
+    m_p = close + 1;
+    return TagEnd::None;
 }
 
 void Reader::readEndTag(QByteArrayView expected)
@@ -665,6 +799,13 @@ void Reader::forChildren(QByteArrayView name, F &&onChild)
 {
     const unsigned char *start = m_p;
     for (;;) {
+        // The usual case first: the next child's start tag at once.
+        if (m_end - m_p > 1 && m_p[0] == '<' && m_p[1] != '/' && m_p[1] != '!' && m_p[1] != '?') {
+            const unsigned char *tag = m_p;
+            ++m_p;
+            onChild(readName(), tag);
+            continue;
+        }
         const void *lt = std::memchr(m_p, '<', size_t(m_end - m_p));
         if (!lt)
             fail(start, QStringLiteral("요소 '%1'이(가) 끝나지 않았습니다.").arg(shown(name)));
@@ -726,7 +867,7 @@ void Reader::decodeValue(const Attribute &a, QByteArray &out) const
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(a.raw.data());
     const unsigned char *end = p + a.raw.size();
-    if (isPlain(a.raw)) {
+    if (isPlain(a.raw, m_end)) {
         out = a.raw.toByteArray();
         return;
     }
@@ -809,7 +950,7 @@ QByteArray Reader::decodedText(const Attribute &a) const
 
 QByteArray Reader::valueBytes(const Attribute &a) const
 {
-    if (isPlain(a.raw))
+    if (isPlain(a.raw, m_end))
         return QByteArray::fromRawData(a.raw.data(), a.raw.size());
     return decodedText(a);
 }
@@ -957,11 +1098,26 @@ void Reader::readField()
 {
     const unsigned char *at = m_p;
     std::optional<Attribute> attrname, fieldtype, width, subtype;
+    // Compared without regard to case; the wanted names are ASCII letters, which no other
+    // byte folds to.
+    const auto is = [](QByteArrayView name, QByteArrayView wanted) {
+        if (name.size() != wanted.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if ((name[i] | 0x20) != (wanted[i] | 0x20))
+                return false;
+        }
+        return true;
+    };
     const bool closed = readAttributes([&](const Attribute &a) {
-        if (a.name.compare("attrname", Qt::CaseInsensitive) == 0) attrname = a;
-        else if (a.name.compare("fieldtype", Qt::CaseInsensitive) == 0) fieldtype = a;
-        else if (a.name.compare("WIDTH", Qt::CaseInsensitive) == 0) width = a;
-        else if (a.name.compare("SUBTYPE", Qt::CaseInsensitive) == 0) subtype = a;
+        if (is(a.name, "attrname"))
+            attrname = a;
+        else if (is(a.name, "fieldtype"))
+            fieldtype = a;
+        else if (is(a.name, "WIDTH"))
+            width = a;
+        else if (is(a.name, "SUBTYPE"))
+            subtype = a;
     });
     if (!attrname)
         fail(at, QStringLiteral("FIELD에 attrname(필드 이름)이 없습니다."));
@@ -970,6 +1126,8 @@ void Reader::readField()
     if (int(m_fields.size()) >= kMaxFields)
         fail(at, QStringLiteral("필드가 %1개를 넘습니다.").arg(kMaxFields));
 
+    if (m_fields.empty())
+        m_fields.reserve(32);
     FieldInfo info;
     info.rawName = valueBytes(*attrname);
     info.def.name = toString(info.rawName);
@@ -1028,12 +1186,10 @@ void Reader::readParams()
 
 void Reader::readRowData()
 {
-    if (m_haveMetadata && m_byName.empty()) {
-        for (int i = 0; i < int(m_fields.size()); ++i) {
-            const QByteArray &name = m_fields[size_t(i)].rawName;
-            m_byName.emplace(std::string_view(name.constData(), size_t(name.size())), i);
-            m_keys.emplace_back(name);
-        }
+    if (m_haveMetadata && m_keys.empty()) {
+        m_keys.reserve(m_fields.size());
+        for (const FieldInfo &f : m_fields)
+            m_keys.emplace_back(f.rawName);
         m_follower.assign(m_fields.size() + 1, -1);
     }
     if (readAttributes([](const Attribute &) {}))
@@ -1046,7 +1202,7 @@ void Reader::readRowData()
     constexpr size_t kRowsMeasured = 8;
     const unsigned char *rowsBegin = m_p;
     forChildren("ROWDATA", [&](QByteArrayView name, const unsigned char *tag) {
-        if (name == "ROW") {
+        if (name.size() == 3 && std::memcmp(name.data(), "ROW", 3) == 0) {
             if (m_states.size() == kRowsMeasured) {
                 const size_t perRow = std::max<size_t>(size_t(tag - rowsBegin) / kRowsMeasured, 8);
                 const size_t rows = kRowsMeasured + size_t(m_end - tag) / perRow * 5 / 4 + 1;
@@ -1067,8 +1223,21 @@ void Reader::readRowData()
 
 int Reader::fieldFor(QByteArrayView name)
 {
-    const auto it = m_byName.find(std::string_view(name.data(), size_t(name.size())));
-    if (it == m_byName.end())
+    // Made when first needed: rows in field order find their fields without it.
+    if (m_byName.empty() && !m_fields.empty()) {
+        m_byName.reserve(m_fields.size());
+        for (int i = 0; i < int(m_fields.size()); ++i) {
+            const QByteArray &raw = m_fields[size_t(i)].rawName;
+            m_byName.emplace_back(std::string_view(raw.constData(), size_t(raw.size())), i);
+        }
+        std::sort(m_byName.begin(), m_byName.end());
+    }
+    const std::string_view key(name.data(), size_t(name.size()));
+    const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), key,
+                                     [](const std::pair<std::string_view, int> &e, std::string_view k) {
+                                         return e.first < k;
+                                     });
+    if (it == m_byName.end() || it->first != key)
         return -1;
     m_hint = it->second + 1;
     return it->second;
@@ -1122,8 +1291,7 @@ int Reader::readRow()
             last = matched;
         return name;
     };
-    const bool closed = readAttributes([&](const Attribute &a) {
-        const int f = matched;
+    const auto onAttribute = [&](const Attribute &a, int f) {
         if (f < 0) {
             if (a.name == "RowState") {
                 const auto s = RecordSet::parseInteger(decodedText(a));
@@ -1139,36 +1307,76 @@ int Reader::readRow()
                  QStringLiteral("필드 '%1'의 값이 한 레코드에 두 번 있습니다.").arg(m_fields[size_t(f)].def.name));
         readValue(f, a, values[f]);
         ++present;
-    }, readFieldName);
-    if (!closed)
-        skipContent("ROW");
+    };
+    // The usual shapes are read with the place, the next field to try and the tables in
+    // locals, kept in registers (members would be stored and loaded again between
+    // attributes); the members follow them where the general steps run.
+    const unsigned char *p = m_p;
+    const unsigned char *const end = m_end;
+    const int *const followers = m_follower.data();
+    const NameKey *const keys = m_keys.data();
+    int hint = 0;
+    for (;;) {
+        Attribute a;
+        int f = -1;
+        // The usual attribute, ' name="value"' of the field that followed the previous one last
+        // time, taken at once: what readAttribute reads from the same bytes.
+        const int guess = followers[last + 1];
+        const unsigned char *close = nullptr;
+        if (guess >= 0 && end - p >= 16) {
+            const NameKey &k = keys[guess];
+            if (k.startsForm(p)) {
+                const unsigned char *value = p + k.formLen;
+                close = findQuote(value, end, '"');
+                if (close) {
+                    a.name = view(p + 1, p + 1 + k.len);
+                    a.raw = view(value, close);
+                    a.at = value;
+                    p = close + 1;
+                    f = last = guess;
+                    hint = guess + 1;
+                }
+            }
+        }
+        if (!close) {
+            if (end - p >= 2 && p[0] == '/' && p[1] == '>') {
+                p += 2;
+                break;
+            }
+            m_p = p;
+            m_hint = hint;
+            const TagEnd tagEnd = readAttribute(a, readFieldName);
+            p = m_p;
+            hint = m_hint;
+            if (tagEnd == TagEnd::Open) {
+                skipContent("ROW");
+                p = m_p;
+                break;
+            }
+            if (tagEnd == TagEnd::Closed)
+                break;
+            f = matched;
+        }
+        onAttribute(a, f);
+    }
+    m_p = p;
     return present;
 }
 
 void Reader::readValue(int field, const Attribute &a, Value &into)
 {
     FieldInfo &info = m_fields[size_t(field)];
-    const FieldDef &def = info.def;
-    switch (info.kind) {
-    case FieldInfo::Kind::BinHex: {
-        if (auto fast = Base64::decodeCanonical(a.raw)) {
-            into = std::move(*fast);
-            return;
-        }
-        QByteArray text;
-        decodeValue(a, text);
-        auto decoded = Base64::decode(text);
-        if (!decoded)
-            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
-        into = std::move(*decoded);
-        return;
-    }
-    case FieldInfo::Kind::WideText:
-        into = RecordSet::textToBytes(def, decodeWide(a));
-        return;
-    case FieldInfo::Kind::Integer: {
-        // Up to ten plain digits with an optional minus, the usual case, read in place.
+    if (info.kind == FieldInfo::Kind::Integer) {
         const char *d = a.raw.data();
+        // Up to four digits, most numbers of a packet, fit every integer field as they are.
+        if (a.raw.size() >= 1 && a.raw.size() <= 4 && reinterpret_cast<const char *>(m_end) - d >= 4) {
+            const qint64 v = fourDigits(d, int(a.raw.size()));
+            if (v >= 0) {
+                fill(into, std::in_place_index<1>, v);
+                return;
+            }
+        }
+        // Up to ten plain digits with an optional minus, the usual case, read in place.
         const bool minus = !a.raw.isEmpty() && d[0] == '-';
         const char *digits = d + minus;
         const qsizetype n = a.raw.size() - minus;
@@ -1182,25 +1390,47 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
             if (v >= 0) {
                 const qint64 signedValue = minus ? -v : v;
                 if (signedValue >= info.lo && signedValue <= info.hi) {
-                    into.emplace<qint64>(signedValue);
+                    fill(into, std::in_place_index<1>, signedValue);
                     return;
                 }
             }
         }
-        break;
-    }
-    case FieldInfo::Kind::Text:
+    } else if (info.kind == FieldInfo::Kind::Text && !m_utf8 && isPlain(a.raw, m_end)) {
         // A text that means exactly its bytes is not copied: the value refers to the packet's
         // bytes, which the set keeps.
-        if (!m_utf8 && isPlain(a.raw)) {
-            into = QByteArray::fromRawData(a.raw.data(), a.raw.size());
-            m_refersToSource = true;
+        fill(into, std::in_place_index<2>, QByteArray::fromRawData(a.raw.data(), a.raw.size()));
+        m_refersToSource = true;
+        return;
+    }
+    readOtherValue(info, a, into);
+}
+
+void Reader::readOtherValue(FieldInfo &info, const Attribute &a, Value &into)
+{
+    const FieldDef &def = info.def;
+    switch (info.kind) {
+    case FieldInfo::Kind::BinHex: {
+        if (auto fast = Base64::decodeCanonical(a.raw)) {
+            fill(into, std::in_place_index<2>, std::move(*fast));
             return;
         }
+        QByteArray text;
+        decodeValue(a, text);
+        auto decoded = Base64::decode(text);
+        if (!decoded)
+            fail(a.at, QStringLiteral("필드 '%1'의 Base64 값이 올바르지 않습니다.").arg(def.name));
+        fill(into, std::in_place_index<2>, std::move(*decoded));
+        return;
+    }
+    case FieldInfo::Kind::WideText:
+        fill(into, std::in_place_index<2>, RecordSet::textToBytes(def, decodeWide(a)));
+        return;
+    case FieldInfo::Kind::Integer:
+    case FieldInfo::Kind::Text:
         break;
     }
     if (def.isInteger()) {
-        const bool plain = isPlain(a.raw);
+        const bool plain = isPlain(a.raw, m_end);
         QByteArray bytes;
         if (!plain)
             decodeValue(a, bytes);
@@ -1210,16 +1440,18 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
             fail(a.at, QStringLiteral("필드 '%1'의 값 '%2'이(가) 정수가 아닙니다.").arg(def.name, shown(text)));
         if (*n < info.lo || *n > info.hi)
             fail(a.at, QStringLiteral("필드 '%1'의 값 %2이(가) 범위를 벗어났습니다.").arg(def.name).arg(*n));
-        into.emplace<qint64>(*n);
+        fill(into, std::in_place_index<1>, *n);
         return;
     }
     // A short text with references or breaks: records share one copy of one that repeats,
     // found by its bytes as they stand in the packet.
     const bool shared = a.raw.size() <= kSharedDecodedSize;
+    if (shared && !info.recent)
+        info.recent = std::make_unique<FieldInfo::RecentTexts>();
     if (shared) {
-        for (const FieldInfo::Decoded &r : info.recentDecoded) {
+        for (const FieldInfo::Decoded &r : info.recent->entries) {
             if (r.raw.size() == a.raw.size() && r.raw.data() && sameBytes(r.raw.data(), a.raw.data(), r.raw.size())) {
-                into = r.text;
+                fill(into, std::in_place_index<2>, r.text);
                 return;
             }
         }
@@ -1228,16 +1460,16 @@ void Reader::readValue(int field, const Attribute &a, Value &into)
     decodeValue(a, bytes);
     QByteArray text = toCodePage(bytes);
     if (shared)
-        info.recentDecoded[info.nextDecoded++ % info.recentDecoded.size()] = {a.raw, text};
-    into = std::move(text);
+        info.recent->entries[info.recent->next++ % info.recent->entries.size()] = {a.raw, text};
+    fill(into, std::in_place_index<2>, std::move(text));
 }
 
 RecordSet Reader::build()
 {
     QList<FieldDef> defs;
     defs.reserve(qsizetype(m_fields.size()));
-    for (const FieldInfo &f : m_fields)
-        defs.append(f.def);
+    for (FieldInfo &f : m_fields)
+        defs.append(std::move(f.def));
     RecordSet set(std::move(defs));
     if (m_refersToSource)
         set.keepBytes(m_source);

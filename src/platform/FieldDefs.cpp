@@ -21,9 +21,20 @@ bool FieldDef::isWideText() const
             || subtype.compare("WideText", Qt::CaseInsensitive) == 0);
 }
 
-bool sameFieldName(QStringView a, QStringView b)
+bool sameFieldNameOfOneLength(QStringView a, QStringView b)
 {
-    // Case folding maps every character to one of the same length in UTF-16, so names of
-    // different lengths differ: most pairs are told apart without folding.
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    // ASCII names, the usual ones, are compared here; a character beyond ASCII may fold to an
+    // ASCII one (the Kelvin sign to 'k'), so such a pair is folded whole.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
 }

@@ -42,8 +42,13 @@ struct FieldDef {
     friend bool operator==(const FieldDef &, const FieldDef &) = default;
 };
 
-// True when a and b name the same field: compared without regard to case.
-bool sameFieldName(QStringView a, QStringView b);
+// True when a and b name the same field: compared without regard to case. Case folding maps
+// every character to one of the same length in UTF-16, so names of different lengths differ.
+bool sameFieldNameOfOneLength(QStringView a, QStringView b);
+inline bool sameFieldName(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && sameFieldNameOfOneLength(a, b);
+}
 
 // One entry of a constant field list.
 struct FieldEntry {

@@ -430,6 +430,66 @@ TEST(DataPacketRead, LiteralBreaksInAttributesAreSpaces)
     EXPECT_EQ(rs.field(u"PAGE").asText(), QStringLiteral("a b c d"));
 }
 
+TEST(DataPacketRead, TextsOfEveryLengthWithAReferenceOrBreakAnywhere)
+{
+    // Thousands of rows of one field list, so that most are read the usual way: texts of
+    // every length up to 40 (ends on both sides of each eight-byte word), each with a
+    // reference or a literal break at every place (or none), in double or single quotes,
+    // between a number and a plain text.
+    const QByteArray head = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"T\" fieldtype=\"string\"/><FIELD attrname=\"N\" "
+          "fieldtype=\"i4\"/>"
+          "<FIELD attrname=\"U\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>";
+    struct Mark {
+        const char *raw; // nullptr: a plain letter
+        char meaning;
+    };
+    const Mark marks[] = {{nullptr, 'y'},   {"&amp;", '&'},  {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'},
+                          {"&#039;", '\''}, {"&#x41;", 'A'}, {"\t", ' '},   {"\n", ' '},   {"\r\n", ' '}};
+    QByteArray rows;
+    QList<QByteArray> expected;
+    for (int length = 0; length <= 40; ++length) {
+        for (int place = 0; place < std::max(length, 1); ++place) {
+            for (const Mark &m : marks) {
+                QByteArray raw, text;
+                if (length > 0) {
+                    raw = QByteArray(place, 'x') + (m.raw ? QByteArray(m.raw) : QByteArray(1, m.meaning))
+                        + QByteArray(length - 1 - place, 'z');
+                    text = QByteArray(place, 'x') + m.meaning + QByteArray(length - 1 - place, 'z');
+                }
+                const char quote = expected.size() % 3 == 2 ? '\'' : '"';
+                rows += "<ROW T=" + QByteArray(1, quote) + raw + quote + " N=\""
+                    + QByteArray::number(expected.size()) + "\" U=\"u" + QByteArray::number(length) + "\"/>";
+                expected.append(text);
+            }
+        }
+    }
+    RecordSet rs = DataPacket::read(head + rows + "</ROWDATA></DATAPACKET>");
+    ASSERT_EQ(rs.recordCount(), expected.size());
+    int i = 0;
+    for (rs.first(); !rs.eof(); rs.next(), ++i) {
+        ASSERT_EQ(rs.field(u"T").asBytes(), expected[i]) << "row " << i;
+        ASSERT_EQ(rs.field(u"N").asInteger(), i);
+        ASSERT_EQ(rs.field(u"U").asText(), QStringLiteral("u%1").arg(expected[i].size()));
+    }
+}
+
+TEST(DataPacketRead, MarkupRightAfterARowIsSkipped)
+{
+    // Comments, processing instructions and CDATA sections with nothing between them and the
+    // rows around them, and an element of no meaning among the rows.
+    const QByteArray packet = kDeclaration
+        + "<METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA>"
+          "<ROW N=\"1\"/><!-- a <ROW N=\"9\"/> --><ROW N=\"2\"/><?pi <ROW N=\"9\"/>?><ROW N=\"3\"/>"
+          "<![CDATA[<ROW N=\"9\"/>]]><ROW N=\"4\"/><EXTRA N=\"9\"><ROW N=\"9\"/></EXTRA><ROW N=\"5\"/>"
+          "</ROWDATA></DATAPACKET>";
+    RecordSet rs = DataPacket::read(packet);
+    QList<qint64> read;
+    for (rs.first(); !rs.eof(); rs.next())
+        read << rs.field(u"N").asInteger();
+    EXPECT_EQ(read, QList<qint64>({1, 2, 3, 4, 5}));
+}
+
 TEST(DataPacketRead, ChangeLogYieldsTheCurrentRecords)
 {
     const QByteArray head = kDeclaration

@@ -50,6 +50,34 @@ TEST(RecordSet, FieldNamesIgnoreCaseButKeepTheirSpelling)
     QList<FieldDef> twice = FieldLists::answerSheet();
     twice.append(FieldDef{QStringLiteral("ltext"), FieldType::Memo, 0, {}, {}});
     EXPECT_THROW(RecordSet{twice}, MaruError);
+
+    // Only case makes names the same: letters of either case, also beyond ASCII (the Kelvin
+    // sign and the long s fold to ASCII letters), never other characters one bit apart.
+    struct Pair {
+        const char *a;
+        const char *b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"PAGE", "page", true},    {"p1", "P1", true},          {"p1", "p2", false},
+        {"Key", "Keys", false},    {"A@", "A`", false},         {"a[", "A{", false},
+        {"n^", "N~", false},       {"x\x7f", "X_", false},      {"1", "\x11", false},
+        {"\u212Aey", "KEY", true}, {"\u017Fort", "SORT", true}, {"\uFF21", "\uFF41", true},
+        {"똠방", "똠방", true},    {"똠방", "똠빵", false},
+    };
+    for (const Pair &p : pairs) {
+        const QString a = u8(p.a), b = u8(p.b);
+        SCOPED_TRACE(p.a);
+        EXPECT_EQ(sameFieldName(a, b), p.same) << p.b;
+        EXPECT_EQ(sameFieldName(b, a), p.same) << p.b;
+        const QList<FieldDef> both{FieldDef{a, FieldType::String, 0, {}, {}},
+                                   FieldDef{b, FieldType::String, 0, {}, {}}};
+        if (p.same) {
+            EXPECT_THROW(RecordSet{both}, MaruError) << p.b;
+        } else {
+            EXPECT_EQ(RecordSet(both).fieldIndex(b), 1) << p.b;
+        }
+    }
 }
 
 TEST(RecordSet, NullEmptyAndTheThreeWaysOfReading)
