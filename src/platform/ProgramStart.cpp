@@ -28,7 +28,7 @@ void installKoreanTranslations()
 
 void setProgramIcon()
 {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app/maruclass.svg")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app/maruclass.png")));
     QGuiApplication::setDesktopFileName(desktopId());
 }
 
