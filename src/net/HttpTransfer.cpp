@@ -265,8 +265,10 @@ void HttpTransfer::run(QNetworkReply *reply, const Sink &sink)
     take();
     if (reply->isFinished())
         m_abort = nullptr;
-    else if (m_abort)
+    else if (m_abort) {
+        emit waitsForNetwork();
         waiting.exec(m_inputWindow);
+    }
     waiting.finish();
     m_abort = nullptr;
     take();
@@ -474,8 +476,10 @@ QByteArray HttpTransfer::post(const QString &url, const QByteArray &body, const 
         static_cast<QSslSocket *>(s)->connectToHostEncrypted(target.host(), port);
     else
         s->connectToHost(target.host(), port);
-    if (m_abort)
+    if (m_abort) {
+        emit waitsForNetwork();
         waiting.exec(m_inputWindow);
+    }
     waiting.finish();
     m_abort = nullptr;
     if (!sent) {
