@@ -22,10 +22,12 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 TEST(MultipartForm, BodyBytesExactly)
 {
@@ -208,7 +210,8 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
         const char *download;
         int requests;
         QByteArray body; // empty: the download raises
-        int waitMs;      // time given to the prefetched reply before the download
+        int waitMs;      // time given to the prefetched reply before the download (negative: as long
+                         // busy, handling no events, as the program is while it makes its window)
         bool window;     // the progress window shows (not for a reply that is all in)
         qint64 prefetchLimit = 0; // the body limits given (0: the transfer's own)
         qint64 downloadLimit = 0;
@@ -216,6 +219,8 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
     const Case cases[] = {
         {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, false},
         {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0, true},
+        {"same url, the reply in while the program was busy", "/answer", "/answer", 1,
+         QByteArray::fromStdString(answer), -300, false},
         {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300, true},
         {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300, false},
         {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, false, 1000},
@@ -244,6 +249,8 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
             QEventLoop loop;
             QTimer::singleShot(c.waitMs, &loop, &QEventLoop::quit);
             loop.exec();
+        } else if (c.waitMs < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(-c.waitMs));
         }
         if (c.body.isEmpty()) {
             try {
