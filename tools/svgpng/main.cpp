@@ -3,8 +3,8 @@
 //   svgpng IN.svg OUT.png SIZE [OUT.png SIZE ...]
 // Each OUT is the picture at SIZE: a whole number is a scale of its own size (1 for ordinary
 // screens, 2 for screens at 200 %), "NNpx" a width in pixels (the height in proportion; the
-// program icon's sizes). Drawn the way an SVG picture is drawn when it is loaded as an image: on a transparent
-// background, the view box filling the whole picture.
+// program icon's sizes). Drawn the way an SVG picture is drawn when it is loaded as an image: on a
+// transparent background, the view box filling the whole picture.
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,8 +47,9 @@ int main(int argc, char **argv)
                          argv[i + 1]);
             return 2;
         }
-        const QSize out = pixels ? QSize(number, qMax(1, qRound(qreal(number) * size.height() / size.width())))
-                                 : size * number;
+        const QSize out = pixels
+            ? QSize(number, qMax(1, qRound(qreal(number) * size.height() / size.width())))
+            : size * number;
         QImage picture(out, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
