@@ -51,13 +51,13 @@ TfrmMain::TfrmMain(const Launch &launch, QWidget *parent)
     setWindowTitle(QStringLiteral("새벽뜰"));
     setMouseTracking(true);
 
-    imgTop = makePicture(this, "imgTop", QStringLiteral(":/assets/frame/top.svg"), true);
-    imgLeft = makePicture(this, "imgLeft", QStringLiteral(":/assets/frame/left.svg"), true);
-    imgRight = makePicture(this, "imgRight", QStringLiteral(":/assets/frame/right.svg"), true);
-    imgBottom = makePicture(this, "imgBottom", QStringLiteral(":/assets/frame/bottom.svg"), true);
-    Image1 = makePicture(this, "Image1", QStringLiteral(":/assets/frame/logo.svg"), false);
-    Image2 = makePicture(this, "Image2", QStringLiteral(":/assets/frame/minimize.svg"), false);
-    Image3 = makePicture(this, "Image3", QStringLiteral(":/assets/frame/close.svg"), false);
+    imgTop = makePicture(this, "imgTop", QStringLiteral(":/assets/frame/top.png"), true);
+    imgLeft = makePicture(this, "imgLeft", QStringLiteral(":/assets/frame/left.png"), true);
+    imgRight = makePicture(this, "imgRight", QStringLiteral(":/assets/frame/right.png"), true);
+    imgBottom = makePicture(this, "imgBottom", QStringLiteral(":/assets/frame/bottom.png"), true);
+    Image1 = makePicture(this, "Image1", QStringLiteral(":/assets/frame/logo.png"), false);
+    Image2 = makePicture(this, "Image2", QStringLiteral(":/assets/frame/minimize.png"), false);
+    Image3 = makePicture(this, "Image3", QStringLiteral(":/assets/frame/close.png"), false);
     Image2->setCursor(Qt::PointingHandCursor);
     Image3->setCursor(Qt::PointingHandCursor);
     Image2->setToolTip(QStringLiteral("최소화"));
@@ -86,7 +86,7 @@ TfrmMain::TfrmMain(const Launch &launch, QWidget *parent)
     QPalette cream = pnlMenu->palette();
     cream.setColor(QPalette::Window, fromColorValue(13233919));
     pnlMenu->setPalette(cream);
-    Image4 = makePicture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.svg"), false);
+    Image4 = makePicture(pnlMenu, "Image4", QStringLiteral(":/assets/frame/label.png"), false);
     Image4->move(8, 5);
     Image4->adjustSize();
     txtTitle = new QLineEdit(pnlMenu);

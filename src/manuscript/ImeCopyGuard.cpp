@@ -16,11 +16,15 @@ ImeCopyGuard &ImeCopyGuard::instance()
     return *guard;
 }
 
+bool InputMethodDebt::settled(qint64 now) const
+{
+    const bool answered = answeredAt >= keyPressedAt || now - keyPressedAt >= MostMs;
+    const bool quiet = now - std::max(answeredAt, keyPressedAt) >= QuietMs;
+    return answered && quiet;
+}
+
 void ImeCopyGuard::letInputMethodCatchUp()
 {
-    // ibus and fcitx5 answer a key within milliseconds, a loaded school PC within some tens;
-    // one key's answer may come as up to three events.
-    constexpr qint64 QuietMs = 50, MostMs = 500;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return; // no input method there
@@ -28,12 +32,7 @@ void ImeCopyGuard::letInputMethodCatchUp()
     const qint64 start = guard.m_clock.elapsed();
     for (;;) {
         const qint64 now = guard.m_clock.elapsed();
-        // A key the input method takes without a word (the Hangul/English key) is never
-        // answered: half a second after it, nothing more is owed for it.
-        const bool answered = guard.m_answeredAt >= guard.m_keyPressedAt
-            || now - guard.m_keyPressedAt >= MostMs;
-        const bool quiet = now - std::max(guard.m_answeredAt, guard.m_keyPressedAt) >= QuietMs;
-        if ((answered && quiet) || now - start >= MostMs)
+        if (guard.m_debt.settled(now) || now - start >= InputMethodDebt::MostMs)
             return;
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
@@ -47,7 +46,7 @@ bool ImeCopyGuard::nativeEventFilter(const QByteArray &eventType, void *message,
     // another client).
     constexpr quint8 KeyPress = 2;
     if (eventType == "xcb_generic_event_t" && (*static_cast<const quint8 *>(message) & 0x7f) == KeyPress)
-        m_keyPressedAt = m_clock.elapsed();
+        m_debt.keyPressedAt = m_clock.elapsed();
     return false;
 }
 
@@ -63,7 +62,7 @@ bool ImeCopyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::InputMethod)
-        m_answeredAt = m_clock.elapsed();
+        m_debt.answeredAt = m_clock.elapsed();
     if (type == QEvent::KeyPress) {
         // A key that reaches a widget is the pupil's or teacher's own input.
         if (!static_cast<QKeyEvent *>(event)->text().isEmpty())

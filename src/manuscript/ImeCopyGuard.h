@@ -8,6 +8,23 @@
 #include <QObject>
 #include <QPointer>
 
+// What the input method may still owe the program: when a key was last pressed on the X
+// server and when the input method (or a key it passed on) last reached a widget, in
+// milliseconds on one clock. ibus and fcitx5 answer a key within milliseconds, a loaded school
+// PC within some tens; one key's answer may come as up to three events.
+struct InputMethodDebt {
+    static constexpr qint64 QuietMs = 50, MostMs = 500;
+    // Long before any clock reading: nothing seen yet.
+    static constexpr qint64 Never = -(QuietMs + MostMs);
+    qint64 keyPressedAt = Never;
+    qint64 answeredAt = Never;
+
+    // True when the last key has been answered (or was pressed half a second ago: a key the
+    // input method takes without a word, the Hangul/English key, is never answered) and the
+    // input method has been quiet since.
+    bool settled(qint64 now) const;
+};
+
 // The text boxes' side of FinishedSyllable. A syllable that was finished while the input
 // method still held it (Qt commits the shown syllable when the focus moves; a text box commits
 // it itself before a button acts) is handed over again by the input method, to whatever
@@ -40,9 +57,6 @@ private:
 
     FinishedSyllable m_finished;
     QHash<QObject *, QString> m_shown; // the syllable each receiver shows as composing
-    // When a key was last pressed on the X server, and when the input method (or a key it
-    // passed on) last reached a widget: milliseconds on m_clock.
     QElapsedTimer m_clock;
-    qint64 m_keyPressedAt = -1;
-    qint64 m_answeredAt = -1;
+    InputMethodDebt m_debt; // on m_clock
 };

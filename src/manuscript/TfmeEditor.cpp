@@ -68,13 +68,13 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     Panel2 = makePanel(this, "Panel2", Qt::white);
     Panel3 = makePanel(Panel2, "Panel3", kStripColour);
     // The buttons (29 high) end above the notice line at 36, whatever the screen's scale.
-    btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.svg", {16, 4});
-    btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.svg", {88, 4});
-    btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.svg", {150, 4});
+    btn1 = button(Panel3, "btn1", TagGrid, "btn_grid.png", {16, 4});
+    btn2 = button(Panel3, "btn2", TagBlank, "btn_blank.png", {88, 4});
+    btnAG = button(Panel3, "btnAG", TagDiscussion, "btn_discussion.png", {150, 4});
     btnAG->hide();
     Image2 = new QLabel(Panel3);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(QPixmap(QStringLiteral(":/assets/editor/clock.svg")));
+    Image2->setPixmap(loadPicture(QStringLiteral(":/assets/editor/clock.png")));
     Image2->move(244, 12);
     Image2->adjustSize();
     const QFont infoFont = gulimCheFont(13, true);
@@ -118,9 +118,9 @@ TfmeEditor::TfmeEditor(QWidget *parent)
     // Button bar.
     Panel1 = makePanel(this, "Panel1", kButtonBarColour);
     placeStatusLine(Panel1, {8, 8, 190, 16});
-    Image5 = button(Panel1, "Image5", TagPrint, "btn_print.svg", {208, 7});
-    btnSave = button(Panel1, "btnSave", TagSave, "btn_save.svg", {256, 7});
-    btnCancel = button(Panel1, "btnCancel", TagCancel, "btn_cancel.svg", {326, 7});
+    Image5 = button(Panel1, "Image5", TagPrint, "btn_print.png", {208, 7});
+    btnSave = button(Panel1, "btnSave", TagSave, "btn_save.png", {256, 7});
+    btnCancel = button(Panel1, "btnCancel", TagCancel, "btn_cancel.png", {326, 7});
     btnCancel->hide();
 
     for (ClickableImage *b : {btn1, btn2, btnAG, Image5, btnSave, btnCancel})

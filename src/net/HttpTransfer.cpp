@@ -4,6 +4,7 @@
 #include "net/TransferInput.h"
 #include "platform/MaruError.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -123,6 +124,9 @@ void HttpTransfer::prefetch(const QString &url)
     m_prefetched = m_manager->get(getRequest(url));
     // What arrives before get() waits in the reply, no more than a body may hold.
     m_prefetched->setReadBufferSize(m_maxBodySize + 1);
+    // The request leaves now, not once the program next handles its events: it travels while
+    // the program goes on with its own work (the window at start-up).
+    QCoreApplication::sendPostedEvents(m_prefetched, QEvent::MetaCall);
 }
 
 void HttpTransfer::setInputWindow(QWidget *window)
@@ -261,12 +265,16 @@ void HttpTransfer::run(QNetworkReply *reply, const Sink &sink)
     connect(&waiting.deadline, &QTimer::timeout, this, [this] { end(Ending::Overdue); });
 
     waiting.start();
-    // A prefetched reply may hold part of the body already, or all of it.
+    // A prefetched reply may hold part of the body already, or all of it; what the network
+    // has handed over since it was last looked at is taken in before any waiting.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     take();
     if (reply->isFinished())
         m_abort = nullptr;
-    else if (m_abort)
+    else if (m_abort) {
+        emit waitsForNetwork();
         waiting.exec(m_inputWindow);
+    }
     waiting.finish();
     m_abort = nullptr;
     take();
@@ -474,8 +482,10 @@ QByteArray HttpTransfer::post(const QString &url, const QByteArray &body, const 
         static_cast<QSslSocket *>(s)->connectToHostEncrypted(target.host(), port);
     else
         s->connectToHost(target.host(), port);
-    if (m_abort)
+    if (m_abort) {
+        emit waitsForNetwork();
         waiting.exec(m_inputWindow);
+    }
     waiting.finish();
     m_abort = nullptr;
     if (!sent) {

@@ -100,6 +100,10 @@ signals:
     void work(qint64 count);
     void workEnd();
     void waitingForReply();
+    // The transfer has to wait for the network (not sent yet, or not all of the reply here):
+    // emitted once, before it waits. A reply that had arrived whole before it was asked for
+    // is taken without waiting.
+    void waitsForNetwork();
 
 private:
     enum class Ending { None, Stalled, Overdue, Cancelled, TooLarge, SinkFailed };

@@ -158,5 +158,7 @@ void AttachProgress(HttpTransfer *client, const QString &caption)
     QObject::connect(window, &TfrmProBar::cancelRequested, client, &HttpTransfer::cancel);
     client->setInputWindow(window);
     window->setTypingTarget(QApplication::focusWidget());
-    window->show();
+    // Shown once the transfer waits: a reply fetched ahead that has already come in whole
+    // (the saved answer at start-up) puts no window on screen for no time at all.
+    QObject::connect(client, &HttpTransfer::waitsForNetwork, window, &QWidget::show);
 }

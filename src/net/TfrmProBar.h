@@ -58,5 +58,5 @@ private:
 
 // Creates a new progress window, makes it the current one, sets its caption, binds the
 // client's work events and its cancelling to it, lets its input through while the transfer
-// runs and shows it (not modal).
+// runs and shows it (not modal) once the transfer has to wait for the network.
 void AttachProgress(HttpTransfer *client, const QString &caption);

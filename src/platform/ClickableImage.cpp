@@ -1,5 +1,7 @@
 #include "platform/ClickableImage.h"
 
+#include "platform/FormControls.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,9 +16,9 @@ ClickableImage::ClickableImage(QWidget *parent, int tag)
 
 void ClickableImage::setPicture(const QString &resource)
 {
-    m_picture = QPixmap(resource);
+    m_picture = loadPicture(resource);
     setPixmap(m_picture);
-    resize(m_picture.size());
+    resize(m_picture.deviceIndependentSize().toSize());
 }
 
 void ClickableImage::click()
@@ -63,6 +65,7 @@ void ClickableImage::changeEvent(QEvent *event)
             setPixmap(m_picture);
         } else {
             QPixmap faded(m_picture.size());
+            faded.setDevicePixelRatio(m_picture.devicePixelRatio());
             faded.fill(Qt::transparent);
             QPainter p(&faded);
             p.setOpacity(0.4);

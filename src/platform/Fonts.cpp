@@ -1,27 +1,35 @@
 #include "platform/Fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
+
+namespace {
+
+struct Substitution {
+    const char *family;
+    const char *replacements[3];
+};
+// Fixed-pitch faces first get a fixed-pitch substitute, proportional faces a proportional one.
+constexpr Substitution kTable[] = {
+    {"굴림체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+    {"GulimChe", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+    {"돋움체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
+    {"굴림", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+    {"Gulim", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+    {"돋움", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
+    {"바탕", {"NanumMyeongjo", "Noto Serif CJK KR", "NanumGothic"}},
+    // The thumbnail's watermark: a face with Arial's metrics.
+    {"Arial", {"Liberation Sans", "Arimo", "DejaVu Sans"}},
+};
+
+} // namespace
 
 void registerKoreanFonts()
 {
-    struct Substitution {
-        const char *family;
-        const char *replacements[3];
-    };
-    // Fixed-pitch faces first get a fixed-pitch substitute, proportional faces a proportional one.
-    static constexpr Substitution kTable[] = {
-        {"굴림체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
-        {"GulimChe", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
-        {"돋움체", {"NanumGothicCoding", "D2Coding", "Noto Sans Mono CJK KR"}},
-        {"굴림", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
-        {"Gulim", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
-        {"돋움", {"NanumGothic", "Noto Sans CJK KR", "NanumBarunGothic"}},
-        {"바탕", {"NanumMyeongjo", "Noto Serif CJK KR", "NanumGothic"}},
-        // The thumbnail's watermark: a face with Arial's metrics.
-        {"Arial", {"Liberation Sans", "Arimo", "DejaVu Sans"}},
-    };
     for (const auto &s : kTable) {
         QStringList list;
         for (const char *r : s.replacements)
@@ -30,9 +38,34 @@ void registerKoreanFonts()
     }
 }
 
+QString installedFamily(const QString &family)
+{
+    // Asked for by name, a face that is not installed is looked for among every installed
+    // face (for each script and style anew) before its substitutes are tried; the face the
+    // substitutes lead to is found once here instead.
+    static QMutex mutex;
+    static QHash<QString, QString> found;
+    const QMutexLocker lock(&mutex);
+    if (const auto known = found.constFind(family); known != found.cend())
+        return *known;
+    QString installed = family;
+    for (const Substitution &s : kTable) {
+        if (family != QString::fromUtf8(s.family) || QFontDatabase::hasFamily(family))
+            continue;
+        for (const char *r : s.replacements) {
+            if (QFontDatabase::hasFamily(QString::fromUtf8(r))) {
+                installed = QString::fromUtf8(r);
+                break;
+            }
+        }
+    }
+    found.insert(family, installed);
+    return installed;
+}
+
 QFont makeFont(const QString &family, int pixelSize, bool bold)
 {
-    QFont f(family);
+    QFont f(installedFamily(family));
     f.setPixelSize(qMax(1, pixelSize));
     f.setBold(bold);
     f.setItalic(false);

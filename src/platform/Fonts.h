@@ -6,7 +6,12 @@
 // substitutions so that the same names find an installed Korean font everywhere.
 void registerKoreanFonts();
 
-// A plain face of `family` at a size in pixels (a font height of -n in the forms): no italic,
+// The installed face that `family` stands for: the family itself when it is installed, else
+// the first installed substitute that registerKoreanFonts gives it (the family itself when
+// none is). Looked up once per family.
+QString installedFamily(const QString &family);
+
+// A plain face of `family` (its installed face) at a size in pixels (a font height of -n in the forms): no italic,
 // underline or strike-out, no kerning, so text measures the same everywhere.
 QFont makeFont(const QString &family, int pixelSize, bool bold = false);
 

@@ -3,6 +3,7 @@
 #include "platform/ClickableImage.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <iterator>
 #include <QLabel>
 
@@ -30,11 +31,26 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     return l;
 }
 
+QPixmap loadPicture(const QString &resource)
+{
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        QString sharp = resource;
+        const qsizetype dot = sharp.lastIndexOf(QLatin1Char('.'));
+        sharp.insert(dot < 0 ? sharp.size() : dot, QLatin1String("@2x"));
+        QPixmap picture(sharp);
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(2.0);
+            return picture;
+        }
+    }
+    return QPixmap(resource);
+}
+
 QLabel *makePicture(QWidget *parent, const char *name, const QString &resource, bool stretched)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setPixmap(QPixmap(resource));
+    l->setPixmap(loadPicture(resource));
     l->setScaledContents(stretched);
     if (!stretched)
         l->adjustSize();
@@ -50,22 +66,22 @@ struct ButtonName {
     const char16_t *name;
 };
 constexpr ButtonName kButtonNames[] = {
-    {"btn_save.svg", u"임시저장"},
-    {"btn_print.svg", u"출력"},
-    {"btn_print_answer.svg", u"답안출력"},
-    {"btn_print_correction.svg", u"첨삭출력"},
-    {"btn_discussion.svg", u"토의사항"},
-    {"btn_grid.svg", u"원고지"},
-    {"btn_blank.svg", u"백지"},
-    {"btn_cancel.svg", u"취소"},
-    {"btn_board.svg", u"에디터첨삭"},
-    {"btn_handwritten.svg", u"자필첨삭"},
-    {"btn_add.svg", u"추가"},
-    {"btn_delete.svg", u"삭제"},
-    {"tab_overall_on.svg", u"총평"},
-    {"tab_overall_off.svg", u"총평"},
-    {"tab_score_on.svg", u"평가"},
-    {"tab_score_off.svg", u"평가"},
+    {"btn_save.png", u"임시저장"},
+    {"btn_print.png", u"출력"},
+    {"btn_print_answer.png", u"답안출력"},
+    {"btn_print_correction.png", u"첨삭출력"},
+    {"btn_discussion.png", u"토의사항"},
+    {"btn_grid.png", u"원고지"},
+    {"btn_blank.png", u"백지"},
+    {"btn_cancel.png", u"취소"},
+    {"btn_board.png", u"에디터첨삭"},
+    {"btn_handwritten.png", u"자필첨삭"},
+    {"btn_add.png", u"추가"},
+    {"btn_delete.png", u"삭제"},
+    {"tab_overall_on.png", u"총평"},
+    {"tab_overall_off.png", u"총평"},
+    {"tab_score_on.png", u"평가"},
+    {"tab_score_off.png", u"평가"},
 };
 
 constexpr bool samePicture(const char *a, const char *b)

@@ -1,6 +1,7 @@
 #include "platform/ProgramStart.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,7 +29,13 @@ void installKoreanTranslations()
 
 void setProgramIcon()
 {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app/maruclass.svg")));
+    // Each size drawn for itself, as a desktop shows it; the largest for this screen only (an
+    // icon made from the file would decode it at twice the size as well).
+    QIcon icon;
+    for (const int size : {16, 32, 64})
+        icon.addPixmap(QPixmap(QStringLiteral(":/assets/app/maruclass-%1.png").arg(size)));
+    icon.addPixmap(loadPicture(QStringLiteral(":/assets/app/maruclass.png")));
+    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopId());
 }
 

@@ -140,13 +140,13 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     // Top bar.
     pnlTop = makePanel(this, "pnlTop", fromColorValue(kTopBarColour));
-    btn1 = makeButton(pnlTop, "btn1", TagBoard, teacherAsset("btn_board.svg"));
+    btn1 = makeButton(pnlTop, "btn1", TagBoard, teacherAsset("btn_board.png"));
     btn1->move(16, 6);
-    btn2 = makeButton(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.svg"));
+    btn2 = makeButton(pnlTop, "btn2", TagDiscussion, teacherAsset("btn_handwritten.png"));
     btn2->move(100, 6);
     btn2->hide();
     // The bar's own size of button: the notice line runs under it.
-    btnAG = makeButton(pnlTop, "btnAG", TagDiscussion, teacherAsset("btn_discussion.svg"));
+    btnAG = makeButton(pnlTop, "btnAG", TagDiscussion, teacherAsset("btn_discussion.png"));
     btnAG->move(100, 6);
     btnAG->hide();
     Label13 = new QLabel(QStringLiteral("[주의]"), pnlTop);
@@ -176,7 +176,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     paletteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     paletteScroll->setFocusPolicy(Qt::NoFocus);
     paletteContent = makePanel(nullptr, "paletteContent", Qt::white);
-    auto *paletteBack = makePicture(paletteContent, "imgPalette", teacherAsset("palette_bg.svg"));
+    auto *paletteBack = makePicture(paletteContent, "imgPalette", teacherAsset("palette_bg.png"));
     paletteBack->move(0, 0);
     buildPalette();
     paletteContent->setFixedSize(kLeftWidth,
@@ -193,10 +193,10 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     Label5 = new QLabel(Panel2);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->move(124, 5);
-    Image3 = makeButton(Panel2, "Image3", 1, teacherAsset("btn_add.svg"));
+    Image3 = makeButton(Panel2, "Image3", 1, teacherAsset("btn_add.png"));
     Image3->move(124, 2);
     Image3->hide();
-    Image4 = makeButton(Panel2, "Image4", 2, teacherAsset("btn_delete.svg"));
+    Image4 = makeButton(Panel2, "Image4", 2, teacherAsset("btn_delete.png"));
     Image4->move(172, 2);
     Image4->hide();
 
@@ -220,7 +220,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     // Comment of the page shown.
     pnlRight = makePanel(this, "pnlRight", Qt::white);
-    commentHeader = makePicture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.svg"));
+    commentHeader = makePicture(pnlRight, "imgCommentHeader", teacherAsset("header_comment.png"));
     Memo2 = new StorableTextEdit(pnlRight);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setFont(gulimCheFont(12));
@@ -229,8 +229,8 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     // Overall comment and scores.
     Panel3 = makePanel(this, "Panel3", Qt::white);
-    Image8 = makeButton(Panel3, "Image8", 0, teacherAsset("tab_overall_on.svg"));
-    Image6 = makeButton(Panel3, "Image6", 0, teacherAsset("tab_score_off.svg"));
+    Image8 = makeButton(Panel3, "Image8", 0, teacherAsset("tab_overall_on.png"));
+    Image6 = makeButton(Panel3, "Image6", 0, teacherAsset("tab_score_off.png"));
     Image6->hide();
     tabRule = new QFrame(Panel3);
     tabRule->setObjectName(QStringLiteral("tabRule"));
@@ -247,7 +247,7 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
     CheckBox1 = new QCheckBox(Panel4);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->hide();
-    pointHeader = makePicture(Panel3, "imgPointHeader", teacherAsset("header_point.svg"));
+    pointHeader = makePicture(Panel3, "imgPointHeader", teacherAsset("header_point.png"));
     ComboBox1 = new QComboBox(Panel3);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
@@ -271,10 +271,10 @@ TfmeTeacher::TfmeTeacher(QWidget *parent)
 
     // Save and print.
     pnlBottom = makePanel(this, "pnlBottom", fromColorValue(15724527));
-    btnSave = makeButton(pnlBottom, "btnSave", TagSave, QStringLiteral(":/assets/editor/btn_save.svg"));
-    Image7 = makeButton(pnlBottom, "Image7", TagPrintAnswer, teacherAsset("btn_print_answer.svg"));
-    Image2 = makeButton(pnlBottom, "Image2", TagPrintCorrection, teacherAsset("btn_print_correction.svg"));
-    btnCancel = makeButton(pnlBottom, "btnCancel", TagPrintCorrection, QStringLiteral(":/assets/editor/btn_cancel.svg"));
+    btnSave = makeButton(pnlBottom, "btnSave", TagSave, QStringLiteral(":/assets/editor/btn_save.png"));
+    Image7 = makeButton(pnlBottom, "Image7", TagPrintAnswer, teacherAsset("btn_print_answer.png"));
+    Image2 = makeButton(pnlBottom, "Image2", TagPrintCorrection, teacherAsset("btn_print_correction.png"));
+    btnCancel = makeButton(pnlBottom, "btnCancel", TagPrintCorrection, QStringLiteral(":/assets/editor/btn_cancel.png"));
     btnCancel->hide();
 
     // The hidden memo the correction print wraps the overall comment with.
@@ -1032,8 +1032,8 @@ void TfmeTeacher::pGridTopLeftChanged()
 
 void TfmeTeacher::Image8Click()
 {
-    Image8->setPicture(teacherAsset("tab_overall_on.svg"));
-    Image6->setPicture(teacherAsset("tab_score_off.svg"));
+    Image8->setPicture(teacherAsset("tab_overall_on.png"));
+    Image6->setPicture(teacherAsset("tab_score_off.png"));
     Memo1->show();
     pGrid->hide();
     CheckBox1->hide();
@@ -1041,8 +1041,8 @@ void TfmeTeacher::Image8Click()
 
 void TfmeTeacher::Image6Click()
 {
-    Image8->setPicture(teacherAsset("tab_overall_off.svg"));
-    Image6->setPicture(teacherAsset("tab_score_on.svg"));
+    Image8->setPicture(teacherAsset("tab_overall_off.png"));
+    Image6->setPicture(teacherAsset("tab_score_on.png"));
     Memo1->hide();
     pGrid->show();
     CheckBox1->show();

@@ -22,10 +22,12 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 TEST(MultipartForm, BodyBytesExactly)
 {
@@ -208,29 +210,47 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
         const char *download;
         int requests;
         QByteArray body; // empty: the download raises
-        int waitMs;      // time given to the prefetched reply before the download
+        int waitMs;      // time given to the prefetched reply before the download (negative: as long
+                         // busy, handling no events, as the program is while it makes its window)
+        bool window;     // the progress window shows (not for a reply that is all in)
         qint64 prefetchLimit = 0; // the body limits given (0: the transfer's own)
         qint64 downloadLimit = 0;
     };
     const Case cases[] = {
-        {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300},
-        {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0},
-        {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300},
-        {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300},
-        {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, 1000},
-        {"a body over the prefetch's limit, on its way", "/answer", "/answer", 1, {}, 0, 1000},
-        {"a body over the download's limit", "/other", "/answer", 2, {}, 300, 0, 1000},
-        {"a body within both limits", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300,
+        {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, false},
+        {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0, true},
+        {"same url, the reply in while the program was busy", "/answer", "/answer", 1,
+         QByteArray::fromStdString(answer), -300, false},
+        {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300, true},
+        {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300, false},
+        {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, false, 1000},
+        {"a body over the prefetch's limit, on its way", "/answer", "/answer", 1, {}, 0, true, 1000},
+        {"a body over the download's limit", "/other", "/answer", 2, {}, 300, true, 0, 1000},
+        {"a body within both limits", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, false,
          qint64(answer.size()), qint64(answer.size())},
     };
+    // Counts the progress windows put on screen.
+    struct WindowsShown : QObject {
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<TfrmProBar *>(watched))
+                ++count;
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         requests = 0;
+        shown.count = 0;
         PrefetchDownload(server.url(c.prefetch), c.prefetchLimit);
         if (c.waitMs > 0) {
             QEventLoop loop;
             QTimer::singleShot(c.waitMs, &loop, &QEventLoop::quit);
             loop.exec();
+        } else if (c.waitMs < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(-c.waitMs));
         }
         if (c.body.isEmpty()) {
             try {
@@ -244,6 +264,7 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
             EXPECT_EQ(DownloadBytes(server.url(c.download), c.downloadLimit), c.body);
         }
         EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(shown.count, c.window ? 1 : 0);
         // The prefetch served once: the next download asks again.
         requests = 0;
         EXPECT_EQ(DownloadBytes(server.url("/other")), QByteArray("other"));

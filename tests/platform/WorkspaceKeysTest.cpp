@@ -18,7 +18,7 @@ public:
         text = new QPlainTextEdit(this);
         text->setGeometry(0, 0, 400, 100);
         int x = 0;
-        for (const char *picture : {"btn_save.svg", "btn_print.svg", "btn_print_answer.svg", "btn_print_correction.svg"}) {
+        for (const char *picture : {"btn_save.png", "btn_print.png", "btn_print_answer.png", "btn_print_correction.png"}) {
             ClickableImage *b = makeButton(this, picture, 0, QStringLiteral(":/assets/x/") + QLatin1String(picture));
             b->setGeometry(x, 120, 80, 24);
             x += 90;

@@ -1,5 +1,6 @@
 #include "platform/Base64.h"
 #include "platform/Dialogs.h"
+#include "platform/Fonts.h"
 #include "updater/FileVersion.h"
 #include "net/HttpTransfer.h"
 #include "TestSupport.h"
@@ -32,7 +33,8 @@ TEST(UpdaterWindow, LooksAsDesigned)
                     QStringLiteral("/nonexistent"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("maruclass"));
     EXPECT_EQ(window.size(), QSize(223, 56));
-    EXPECT_EQ(window.font().family(), QStringLiteral("굴림체"));
+    // 굴림체, as the installed face it stands for.
+    EXPECT_EQ(window.font().family(), installedFamily(QStringLiteral("굴림체")));
     EXPECT_EQ(window.font().pixelSize(), 13);
     EXPECT_EQ(window.Label1->text(), QStringLiteral("Update Check..."));
     EXPECT_EQ(window.Label1->pos(), QPoint(8, 8));

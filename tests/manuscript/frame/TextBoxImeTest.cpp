@@ -4,6 +4,7 @@
 // wherever it goes.
 #include "ImeEvents.h"
 #include "TestSupport.h"
+#include "manuscript/ImeCopyGuard.h"
 #include "manuscript/ManuscriptGridView.h"
 #include "manuscript/StorableTextEdit.h"
 #include "manuscript/TMarEdit.h"
@@ -182,6 +183,35 @@ TEST(TextBoxIme, NothingComposingNothingChanges)
     a.setPlainText(QStringLiteral("그대로"));
     a.finishComposition();
     EXPECT_EQ(a.toPlainText(), QStringLiteral("그대로"));
+}
+
+// Before a text box finishes its syllable it waits while the input method may still owe
+// answers to keys pressed; with no key pressed at all nothing is owed (the workspace's own
+// "as if clicked" at start-up must not wait).
+TEST(InputMethodCatchUp, WaitsOnlyWhileAKeyMayStillBeAnswered)
+{
+    struct Case {
+        const char *what;
+        qint64 keyPressedAt, answeredAt, now;
+        bool settled;
+    };
+    constexpr qint64 Never = InputMethodDebt::Never;
+    const Case cases[] = {
+        {"nothing seen yet, at the clock's start", Never, Never, 0, true},
+        {"nothing seen yet, later", Never, Never, 5000, true},
+        {"a key not answered yet", 100, Never, 120, false},
+        {"a key answered, input method not quiet yet", 100, 110, 130, false},
+        {"a key answered, quiet since", 100, 110, 160, true},
+        {"a key the input method never answers, before half a second", 100, Never, 599, false},
+        {"a key the input method never answers, after half a second", 100, Never, 600, true},
+        {"an answer of an earlier key, then a new key", 200, 150, 260, false},
+        {"an answer with no key seen, not quiet yet", Never, 100, 120, false},
+        {"an answer with no key seen, quiet since", Never, 100, 150, true},
+    };
+    for (const Case &c : cases) {
+        const InputMethodDebt debt{c.keyPressedAt, c.answeredAt};
+        EXPECT_EQ(debt.settled(c.now), c.settled) << c.what;
+    }
 }
 
 } // namespace
