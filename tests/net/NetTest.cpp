@@ -212,21 +212,24 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
         QByteArray body; // empty: the download raises
         int waitMs;      // time given to the prefetched reply before the download (negative: as long
                          // busy, handling no events, as the program is while it makes its window)
-        bool window;     // the progress window shows (not for a reply that is all in)
+        int window;      // the progress window shows: 1 yes, 0 no (a reply all in), -1 either
+                         // (a body refused as soon as it comes, maybe before any wait)
         qint64 prefetchLimit = 0; // the body limits given (0: the transfer's own)
         qint64 downloadLimit = 0;
     };
     const Case cases[] = {
-        {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, false},
-        {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 0, true},
+        {"same url, the reply already in", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300,
+         0},
+        {"same url, the reply still on its way", "/answer", "/answer", 1, QByteArray::fromStdString(answer),
+         0, 1},
         {"same url, the reply in while the program was busy", "/answer", "/answer", 1,
-         QByteArray::fromStdString(answer), -300, false},
-        {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300, true},
-        {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300, false},
-        {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, false, 1000},
-        {"a body over the prefetch's limit, on its way", "/answer", "/answer", 1, {}, 0, true, 1000},
-        {"a body over the download's limit", "/other", "/answer", 2, {}, 300, true, 0, 1000},
-        {"a body within both limits", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, false,
+         QByteArray::fromStdString(answer), -300, 0},
+        {"another url: the prefetch is dropped", "/answer", "/other", 2, "other", 300, 1},
+        {"a failed prefetch raises in the download", "/missing", "/missing", 1, {}, 300, 0},
+        {"a body over the prefetch's limit, already in", "/answer", "/answer", 1, {}, 300, 0, 1000},
+        {"a body over the prefetch's limit, on its way", "/answer", "/answer", 1, {}, 0, -1, 1000},
+        {"a body over the download's limit", "/other", "/answer", 2, {}, 300, -1, 0, 1000},
+        {"a body within both limits", "/answer", "/answer", 1, QByteArray::fromStdString(answer), 300, 0,
          qint64(answer.size()), qint64(answer.size())},
     };
     // Counts the progress windows put on screen.
@@ -264,7 +267,10 @@ TEST_F(Transfers, APrefetchedDownloadIsTheDownloadThatFollows)
             EXPECT_EQ(DownloadBytes(server.url(c.download), c.downloadLimit), c.body);
         }
         EXPECT_EQ(requests, c.requests);
-        EXPECT_EQ(shown.count, c.window ? 1 : 0);
+        if (c.window >= 0)
+            EXPECT_EQ(shown.count, c.window);
+        else
+            EXPECT_LE(shown.count, 1);
         // The prefetch served once: the next download asks again.
         requests = 0;
         EXPECT_EQ(DownloadBytes(server.url("/other")), QByteArray("other"));
