@@ -392,13 +392,19 @@ void TfmeEditor::refreshCount()
     if (count == m_shownCount)
         return; // the label shows it already
     m_shownCount = count;
-    lblCount->setText(AnswerText::formatCount(count));
-    lblCount->adjustSize();
+    const QString text = AnswerText::formatCount(count);
+    lblCount->setText(text);
+    // Wide enough for every count so far: it grows when a count needs more room.
+    if (lblCount->fontMetrics().horizontalAdvance(text) > lblCount->width())
+        lblCount->adjustSize();
     // Outside the course's 1,500 ± 150 letters the count takes the warning colour.
     const bool outside = AnswerText::outsideRequiredLength(count);
-    QPalette pal = lblCount->palette();
-    pal.setColor(QPalette::WindowText, outside ? QColor(Qt::red) : kClockColour);
-    lblCount->setPalette(pal);
+    const QColor colour = outside ? QColor(Qt::red) : kClockColour;
+    if (lblCount->palette().color(QPalette::WindowText) != colour) {
+        QPalette pal = lblCount->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        lblCount->setPalette(pal);
+    }
     lblCount->setToolTip(outside ? AnswerText::requiredLengthTip(count) : QString());
 }
 
