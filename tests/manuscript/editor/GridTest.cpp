@@ -3,7 +3,9 @@
 #include "platform/Cp949.h"
 #include "manuscript/FullWidth.h"
 
+#include <functional>
 #include <random>
+#include <span>
 
 TEST(FullWidthTable, StoredCharactersMatchTheirCodePage949Codes)
 {
@@ -257,6 +259,51 @@ TEST(ManuscriptGrid, TheRevisionMovesOnlyWhenTheTextChanges)
     EXPECT_NE(empty.revision(), fresh) << "a load";
 }
 
+namespace {
+
+// One change of the grid, of any kind the editor makes, at a random place; its name.
+const char *randomChange(ManuscriptGrid &g, const std::function<int(int, int)> &pick,
+                         std::span<const QString> texts)
+{
+    const int col = pick(1, 21), row = pick(0, g.rowCount() - 1);
+    const QString &text = texts[size_t(pick(0, int(texts.size()) - 1))];
+    switch (pick(0, 9)) {
+    case 0:
+        g.setCell(col, row, text);
+        return "set";
+    case 1:
+    case 2:
+        g.insertCell(col, row);
+        return "insert";
+    case 3:
+        g.deleteCells(col, row, pick(1, 3));
+        return "delete";
+    case 4:
+        g.splitRow(col, row);
+        return "split";
+    case 5:
+        g.setRowCount(pick(1, 14));
+        return "row count";
+    case 6:
+        g.growTo(pick(1, 16));
+        return "grow";
+    case 7:
+        g.clear();
+        return "clear";
+    case 8: {
+        AnswerSheet::GridCells cells(pick(1, 5));
+        cells.setCell(0, pick(1, 21), text);
+        g.load(cells);
+        return "load";
+    }
+    default:
+        g.setCurrent(col, row);
+        return "cursor";
+    }
+}
+
+} // namespace
+
 // No change of the text goes unseen: whatever the operation, text that changed moved the
 // revision.
 TEST(ManuscriptGrid, EveryChangeOfTheTextMovesTheRevision)
@@ -272,34 +319,10 @@ TEST(ManuscriptGrid, EveryChangeOfTheTextMovesTheRevision)
             g.setCell(pick(1, 21), pick(0, g.rowCount() - 1), texts[pick(0, 4)]);
         for (int step = 0; step < 20; ++step) {
             const ManuscriptGrid before = g;
-            const int col = pick(1, 21), row = pick(0, g.rowCount() - 1);
-            const int op = pick(0, 6);
-            switch (op) {
-            case 0:
-                g.setCell(col, row, texts[pick(0, 4)]);
-                break;
-            case 1:
-                g.insertCell(col, row);
-                break;
-            case 2:
-                g.deleteCells(col, row, pick(1, 3));
-                break;
-            case 3:
-                g.splitRow(col, row);
-                break;
-            case 4:
-                g.setRowCount(pick(1, 10));
-                break;
-            case 5:
-                g.growTo(pick(1, 12));
-                break;
-            default:
-                g.setCurrent(col, row);
-                break;
-            }
+            const char *change = randomChange(g, pick, texts);
             if (!sameTexts(g, before))
                 ASSERT_NE(g.revision(), before.revision())
-                    << "trial " << trial << " step " << step << " op " << op << " at " << col << "," << row;
+                    << "trial " << trial << " step " << step << ": " << change;
         }
     }
 }
@@ -348,39 +371,8 @@ TEST(ManuscriptGrid, TheJournalTakesEveryChangeBackExactly)
         std::vector<ManuscriptGrid::Changes> steps;
         for (int step = 0; step < 15; ++step) {
             // several changes a step: a row changed after rows moved must still be noted
-            for (int n = pick(1, 8); n > 0; --n) {
-                const int col = pick(1, 21), row = pick(0, g.rowCount() - 1);
-                switch (pick(0, 8)) {
-                case 0:
-                    g.setCell(col, row, texts[pick(0, 5)]);
-                    break;
-                case 1:
-                case 2:
-                    g.insertCell(col, row);
-                    break;
-                case 3:
-                    g.deleteCells(col, row, pick(1, 3));
-                    break;
-                case 4:
-                    g.splitRow(col, row);
-                    break;
-                case 5:
-                    g.setRowCount(pick(1, 14));
-                    break;
-                case 6:
-                    g.growTo(pick(1, 16));
-                    break;
-                case 7:
-                    g.clear();
-                    break;
-                default: {
-                    AnswerSheet::GridCells cells(pick(1, 5));
-                    cells.setCell(0, pick(1, 21), texts[pick(0, 5)]);
-                    g.load(cells);
-                    break;
-                }
-                }
-            }
+            for (int n = pick(1, 8); n > 0; --n)
+                randomChange(g, pick, texts);
             steps.push_back(g.takeJournal());
             states.push_back(g);
         }
