@@ -32,10 +32,50 @@ ManuscriptGrid::Changes ManuscriptGrid::takeJournal()
     return std::exchange(m_journal.changes, {});
 }
 
+QString ManuscriptGrid::packRow(const Row &row)
+{
+    qsizetype length = ColumnCount;
+    for (const QString &cell : row)
+        length += cell.size();
+    QString packed;
+    packed.reserve(length);
+    for (const QString &cell : row) {
+        // A length below 0xFFFF in one unit; a longer one (a loaded answer may hold anything)
+        // as 0xFFFF and two more units.
+        const auto size = quint32(cell.size());
+        if (size < 0xFFFF) {
+            packed += QChar(char16_t(size));
+        } else {
+            packed += QChar(char16_t(0xFFFF));
+            packed += QChar(char16_t(size >> 16));
+            packed += QChar(char16_t(size & 0xFFFF));
+        }
+        packed += cell;
+    }
+    return packed;
+}
+
+ManuscriptGrid::Row ManuscriptGrid::unpackRow(QStringView packed)
+{
+    Row row;
+    qsizetype at = 0;
+    for (QString &cell : row) {
+        qsizetype length = packed[at++].unicode();
+        if (length == 0xFFFF) {
+            length = qsizetype(packed[at].unicode()) << 16 | packed[at + 1].unicode();
+            at += 2;
+        }
+        if (length > 0)
+            cell = packed.mid(at, length).toString();
+        at += length;
+    }
+    return row;
+}
+
 void ManuscriptGrid::noteRewrite(int r)
 {
     m_journal.touched(r) = m_journal.generation;
-    m_journal.changes.push_back({RowChange::Rewritten, r, m_rows[size_t(r)]});
+    m_journal.changes.push_back({RowChange::Rewritten, r, packRow(m_rows[size_t(r)])});
 }
 
 void ManuscriptGrid::noteShift(int r, int col, const QString &carriedIn, int &run)
@@ -101,7 +141,7 @@ void ManuscriptGrid::appendRow()
 void ManuscriptGrid::removeRow(int r)
 {
     if (m_journal.on) {
-        m_journal.changes.push_back({RowChange::Removed, r, std::move(m_rows[size_t(r)])});
+        m_journal.changes.push_back({RowChange::Removed, r, packRow(m_rows[size_t(r)])});
         ++m_journal.generation; // the rows after it move up: their notes no longer hold
     }
     m_rows.erase(m_rows.begin() + r);
@@ -115,16 +155,19 @@ ManuscriptGrid::Changes ManuscriptGrid::revert(Changes changes)
         RowChange &c = *it;
         const auto at = m_rows.begin() + c.row;
         switch (c.kind) {
-        case RowChange::Rewritten:
-            std::swap(*at, c.cells);
+        case RowChange::Rewritten: {
+            QString now = packRow(*at);
+            *at = unpackRow(c.cells);
+            c.cells = std::move(now);
             again.push_back(std::move(c));
             break;
+        }
         case RowChange::Added:
-            again.push_back({RowChange::Removed, c.row, std::move(*at)});
+            again.push_back({RowChange::Removed, c.row, packRow(*at)});
             m_rows.erase(at);
             break;
         case RowChange::Removed:
-            m_rows.insert(at, std::move(c.cells));
+            m_rows.insert(at, unpackRow(c.cells));
             again.push_back({RowChange::Added, c.row, {}});
             break;
         case RowChange::ShiftedOn:

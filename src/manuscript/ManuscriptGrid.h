@@ -85,9 +85,9 @@ public:
     // taken back exactly, last first. A copy of a grid keeps no journal.
     struct RowChange {
         enum Kind : quint8 {
-            Rewritten, // `cells`: the row before the change
+            Rewritten, // `cells`: the row before the change, packed
             Added,     // the row was added
-            Removed,   // `cells`: the row removed
+            Removed,   // `cells`: the row removed, packed
             // The cells of rows `row` … `lastRow` moved one on from column `col` of the first
             // (an insert), `carriedIn` taking that column, each row's last writing cell carried
             // into the next row: the last one's hung in its hanging column (`hung`) or went on
@@ -98,7 +98,7 @@ public:
         };
         Kind kind;
         int row;
-        Row cells = {};
+        QString cells = {}; // a row as packRow() packs it
         int col = 0;
         int lastRow = 0;
         bool hung = false;
@@ -107,6 +107,10 @@ public:
         std::vector<std::pair<int, QString>> hanging = {};
     };
     using Changes = std::vector<RowChange>;
+    // A row's cells in one string (each cell's length, then its characters) and back: a row
+    // kept by the journal costs one allocation, not one reference per cell.
+    static QString packRow(const Row &row);
+    static Row unpackRow(QStringView packed);
     // Starts (or stops) keeping the journal; either way it starts empty.
     void keepJournal(bool on);
     // The changes written down since the journal was last taken (or started).

@@ -10,7 +10,7 @@ bool changesNothing(const ManuscriptGrid &grid, const ManuscriptGrid::Changes &c
 {
     return std::all_of(changes.begin(), changes.end(), [&](const ManuscriptGrid::RowChange &c) {
         return c.kind == ManuscriptGrid::RowChange::Rewritten && c.row < grid.rowCount()
-            && grid.rowCells(c.row) == c.cells;
+            && ManuscriptGrid::packRow(grid.rowCells(c.row)) == c.cells;
     });
 }
 

@@ -394,3 +394,34 @@ TEST(ManuscriptGrid, TheJournalTakesEveryChangeBackExactly)
         EXPECT_TRUE(copy.takeJournal().empty());
     }
 }
+
+// The journal keeps rows packed into one string: every row comes back as it was, a cell longer
+// than a length unit holds (a loaded answer may hold anything) included.
+TEST(ManuscriptGrid, APackedRowUnpacksAsItWas)
+{
+    const auto rowOf = [](std::initializer_list<std::pair<int, QString>> cells) {
+        ManuscriptGrid::Row row;
+        for (const auto &[col, text] : cells)
+            row[size_t(col)] = text;
+        return row;
+    };
+    const struct {
+        const char *what;
+        ManuscriptGrid::Row row;
+    } cases[] = {
+        {"empty", rowOf({})},
+        {"syllables, a pair, a blank and a hung mark",
+         rowOf({{1, QStringLiteral("가")},
+                {2, QStringLiteral("ab")},
+                {3, QStringLiteral(" ")},
+                {21, QStringLiteral(".")}})},
+        {"a cell of 0xFFFE characters",
+         rowOf({{5, QString(0xFFFE, QLatin1Char('x'))}, {6, QStringLiteral("나")}})},
+        {"a cell of 0xFFFF characters",
+         rowOf({{5, QString(0xFFFF, QLatin1Char('y'))}, {6, QStringLiteral("다")}})},
+        {"a cell of 70,000 characters",
+         rowOf({{1, QString(70000, QLatin1Char('z'))}, {20, QStringLiteral("라")}})},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ManuscriptGrid::unpackRow(ManuscriptGrid::packRow(c.row)), c.row) << c.what;
+}
