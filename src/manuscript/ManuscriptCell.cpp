@@ -331,8 +331,8 @@ bool CellTextStaysInBox(const QFont &gridFont, int column, const QString &text)
     const QRectF &ink = placed.entry->ink;
     const qreal baseline = placed.at.y() + textCache(kCellTextPoints).ascent();
     // The pixels the ink may touch, with one more on every side for antialiasing. Inside: off
-    // the box's lines (the hanging
-    // column has none: there, off the line left of it and within its width).
+    // the box's lines (the hanging column has none: there, off the line left of it and within
+    // its width).
     const int left = int(std::floor(placed.at.x() + ink.left())) - 1;
     const int right = int(std::ceil(placed.at.x() + ink.right())) + 1;
     const int top = int(std::floor(baseline + ink.top())) - 1;

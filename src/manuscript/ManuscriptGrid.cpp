@@ -93,17 +93,21 @@ void ManuscriptGrid::noteShift(int r, int col, const QString &carriedIn, int &ru
     ++m_journal.generation;
 }
 
+QString ManuscriptGrid::moveOn(Row &cells, int start, QString in)
+{
+    QString last = std::move(cells[LastWritingColumn]);
+    std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
+                       cells.begin() + LastWritingColumn + 1);
+    cells[start] = std::move(in);
+    return last;
+}
+
 void ManuscriptGrid::shiftOn(const RowChange &c)
 {
     QString carry = c.carriedIn;
     for (int r = c.row; r <= c.lastRow; ++r) {
         Row &cells = m_rows[size_t(r)];
-        const int start = r == c.row ? c.col : int(FirstColumn);
-        QString last = std::move(cells[LastWritingColumn]);
-        std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
-                           cells.begin() + LastWritingColumn + 1);
-        cells[start] = std::move(carry);
-        carry = std::move(last);
+        carry = moveOn(cells, r == c.row ? c.col : int(FirstColumn), std::move(carry));
         cells[HangingColumn].clear();
     }
     if (c.hung)
@@ -392,10 +396,7 @@ void ManuscriptGrid::insertCell(int col, int row)
             // The common case: one cell carried in, one falls off.
             if (m_journal.on)
                 noteShift(r, start, carry.front(), run);
-            QString last = std::move(cells[LastWritingColumn]);
-            std::move_backward(cells.begin() + start, cells.begin() + LastWritingColumn,
-                               cells.begin() + LastWritingColumn + 1);
-            cells[start] = std::move(carry.front());
+            QString last = moveOn(cells, start, std::move(carry.front()));
             if (IsHangingMark(last)) {
                 cells[HangingColumn] = std::move(last);
                 carry.clear();

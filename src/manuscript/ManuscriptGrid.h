@@ -139,6 +139,8 @@ private:
     // Row r is about to move one on from `col` as the insert's common case does; `run` is the
     // entry of the rows just before in this insert (or -1).
     void noteShift(int r, int col, const QString &carriedIn, int &run);
+    // Moves cells[start … 19] one on, puts `in` at `start` and returns what fell off column 20.
+    static QString moveOn(Row &cells, int start, QString in);
     void shiftOn(const RowChange &c);
     void shiftBack(const RowChange &c);
     void appendRow();

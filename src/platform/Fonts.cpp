@@ -58,6 +58,7 @@ QString installedFamily(const QString &family)
                 break;
             }
         }
+        break; // one entry a name
     }
     found.insert(family, installed);
     return installed;
